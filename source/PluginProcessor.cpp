@@ -1,0 +1,383 @@
+#include "PluginProcessor.h"
+
+#include <cmath>
+#include <cstring>
+#include <set>
+
+//==============================================================================
+const float Vo3Channel::bandFreq[numBands] = { 100.0f, 200.0f, 400.0f, 800.0f, 1600.0f, 3200.0f, 6400.0f };
+
+void Vo3Channel::prepare (double sampleRate) noexcept
+{
+    const auto fs = (float) sampleRate;
+
+    for (int band = 0; band < numBands; ++band)
+        setPeakingCoefficients (stages[(size_t) band], band, 0.0f, fs);
+
+    clearMemories();
+    smoothedGainDb.fill (0.0f);
+    coeffGainDb.fill (0.0f);
+    smoothedLevelDb = 0.0f;
+    prepared = true;
+}
+
+float Vo3Channel::process (float input, const float* bandGainsDb, float levelDb, float sampleRate) noexcept
+{
+    if (! prepared)
+        prepare ((double) sampleRate);
+
+    const float smoothing = 1.0f - std::exp (-1.0f / (0.01f * sampleRate));
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        auto& smoothed = smoothedGainDb[(size_t) band];
+        smoothed = ((bandGainsDb[band] - smoothed) * smoothing) + smoothed;
+
+        // Recomputing costs a power and a sine-cosine pair; below this step the
+        // difference is far under anything audible.
+        if (std::abs (smoothed - coeffGainDb[(size_t) band]) > 0.002f)
+        {
+            setPeakingCoefficients (stages[(size_t) band], band, smoothed, sampleRate);
+            coeffGainDb[(size_t) band] = smoothed;
+        }
+    }
+
+    smoothedLevelDb = (smoothing * (levelDb - smoothedLevelDb)) + smoothedLevelDb;
+
+    float x = input;
+
+    for (auto& stage : stages)
+    {
+        const float y = stage.b0 * x + stage.b1 * stage.x1 + stage.b2 * stage.x2 - stage.a1 * stage.y1 - stage.a2 * stage.y2;
+        stage.x2 = stage.x1;
+        stage.x1 = x;
+        stage.y2 = stage.y1;
+        stage.y1 = y;
+        x = y;
+    }
+
+    // A NaN or infinity from upstream would otherwise sit in the recursive
+    // memories for good and silence the track until the host re-prepares us.
+    // Every stage has a non-zero b0, so a bad value anywhere shows up here.
+    if (! std::isfinite (x))
+        clearMemories();
+
+    return x * std::pow (10.0f, smoothedLevelDb / 20.0f);
+}
+
+void Vo3Channel::setPeakingCoefficients (Biquad& stage, int band, float gainDb, float sampleRate) noexcept
+{
+    const float w0 = (bandFreq[band] * 6.2831855f) / sampleRate;
+    const float sinW0 = std::sin (w0);
+    const float cosW0 = std::cos (w0);
+
+    // At very low sample rates the upper bands reach or pass Nyquist, where the
+    // peaking formulas no longer describe a stable filter: such a band simply
+    // stays out of the signal path.
+    if (bandFreq[band] * 2.0f >= sampleRate || ! (sinW0 > 0.0f))
+    {
+        stage.b0 = 1.0f;
+        stage.b1 = stage.b2 = stage.a1 = stage.a2 = 0.0f;
+        return;
+    }
+
+    const float a = std::pow (10.0f, gainDb / 40.0f);
+    const float alpha = sinW0 * 0.5f;
+    const float a0 = 1.0f + alpha / a;
+
+    stage.b0 = (1.0f + alpha * a) / a0;
+    stage.b1 = (-2.0f * cosW0) / a0;
+    stage.a1 = stage.b1;
+    stage.b2 = (1.0f - alpha * a) / a0;
+    stage.a2 = (1.0f - alpha / a) / a0;
+}
+
+void Vo3Channel::clearMemories() noexcept
+{
+    for (auto& stage : stages)
+        stage.x1 = stage.x2 = stage.y1 = stage.y2 = 0.0f;
+}
+
+//==============================================================================
+namespace
+{
+    const char* const bandNames[Vo3Channel::numBands] = { "100 Hz", "200 Hz", "400 Hz", "800 Hz",
+                                                          "1.6 kHz", "3.2 kHz", "6.4 kHz" };
+
+    const juce::Identifier idProperty { "id" };
+    const juce::Identifier valueProperty { "value" };
+
+    /*  JUCE's XML parser recurses once per nesting level, reads DTDs (and the
+        files they name), and its value trees keep attributes in flat lists, so a
+        corrupt or hostile project could overflow the stack, make us read a file
+        or stall the message thread. Our own state is two levels deep with two
+        attributes per element: this screen passes plain XML of roughly that
+        shape and refuses everything else before the parser ever sees it.
+        It is deliberately stricter than XML: no comments, DTDs, CDATA or
+        processing instructions other than the leading declaration.
+    */
+    bool isPlainShallowXml (const char* text)
+    {
+        constexpr int maxDepth = 8;
+        constexpr int maxElements = 1024;
+        constexpr int maxAttributes = 4096;
+
+        int depth = 0, elements = 0, attributes = 0;
+        auto* s = text;
+
+        while (*s == ' ' || *s == '\t' || *s == '\r' || *s == '\n')
+            ++s;
+
+        if (std::strncmp (s, "<?xml", 5) == 0)
+        {
+            s = std::strstr (s, "?>");
+
+            if (s == nullptr)
+                return false;
+
+            s += 2;
+        }
+
+        while (*s != 0)
+        {
+            if (*s != '<')
+            {
+                ++s;
+                continue;
+            }
+
+            if (s[1] == '!' || s[1] == '?')
+                return false;
+
+            if (s[1] == '/')
+            {
+                s = std::strchr (s, '>');
+
+                if (--depth < 0 || s == nullptr)
+                    return false;
+
+                ++s;
+                continue;
+            }
+
+            if (++depth > maxDepth || ++elements > maxElements)
+                return false;
+
+            for (++s;; ++s)
+            {
+                const auto c = *s;
+
+                if (c == 0 || c == '<')
+                    return false;
+
+                if (c == '"' || c == '\'')
+                {
+                    s = std::strchr (s + 1, c);
+
+                    if (s == nullptr || ++attributes > maxAttributes)
+                        return false;
+                }
+                else if (c == '/' && s[1] == '>')
+                {
+                    --depth;
+                    s += 2;
+                    break;
+                }
+                else if (c == '>')
+                {
+                    ++s;
+                    break;
+                }
+            }
+        }
+
+        return true;
+    }
+
+    /*  The same reading as juce::AudioProcessor::getXmlFromBinary, with the
+        screen above between decoding and parsing. */
+    std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
+    {
+        constexpr juce::uint32 magicXmlNumber = 0x21324356;
+
+        if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+            return {};
+
+        const auto textLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+        if (textLength <= 0)
+            return {};
+
+        const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8,
+                                                  juce::jmin (sizeInBytes - 8, textLength));
+
+        if (! isPlainShallowXml (text.toRawUTF8()))
+            return {};
+
+        return juce::parseXML (text);
+    }
+}
+
+//==============================================================================
+const char* const Vo3Processor::bandIds[numBands] = { "band100", "band200", "band400", "band800",
+                                                      "band1600", "band3200", "band6400" };
+
+juce::AudioProcessorValueTreeState::ParameterLayout Vo3Processor::createLayout()
+{
+    std::vector<std::unique_ptr<juce::RangedAudioParameter>> parameters;
+    const juce::NormalisableRange<float> gainRange { -15.0f, 15.0f, 0.01f };
+
+    for (int band = 0; band < numBands; ++band)
+        parameters.push_back (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { bandIds[band], 1 },
+                                                                           bandNames[band], gainRange, 0.0f));
+
+    parameters.push_back (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "level", 1 },
+                                                                       "Level", gainRange, 0.0f));
+    parameters.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "bypass", 1 },
+                                                                      "Bypass", false));
+
+    return { parameters.begin(), parameters.end() };
+}
+
+//==============================================================================
+Vo3Processor::Vo3Processor()
+    : AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                       .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "PARAMS", createLayout())
+{
+    for (int band = 0; band < numBands; ++band)
+        bandGainRaw[(size_t) band] = apvts.getRawParameterValue (bandIds[band]);
+
+    levelRaw = apvts.getRawParameterValue ("level");
+    bypassRaw = apvts.getRawParameterValue ("bypass");
+}
+
+Vo3Processor::~Vo3Processor() = default;
+
+//==============================================================================
+const juce::String Vo3Processor::getName() const { return "VO-3 EQ"; }
+
+void Vo3Processor::prepareToPlay (double sampleRate, int)
+{
+    currentSampleRate = sampleRate;
+
+    for (auto& channel : channels)
+        channel.prepare (sampleRate);
+
+    setLatencySamples (0);
+}
+
+void Vo3Processor::releaseResources() {}
+
+void Vo3Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+
+    for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    // Bypass leaves the audio and the channels' state exactly as they are, so
+    // the filters carry on from where they stopped when bypass is released.
+    if (bypassRaw->load() > 0.5f)
+        return;
+
+    std::array<float, numBands> bandGains;
+
+    for (size_t band = 0; band < bandGains.size(); ++band)
+        bandGains[band] = bandGainRaw[band]->load();
+
+    const auto level = levelRaw->load();
+    const auto numChannels = juce::jmin (buffer.getNumChannels(), 2);
+    const auto sampleRate = (float) currentSampleRate;
+
+    for (int channelIndex = 0; channelIndex < numChannels; ++channelIndex)
+    {
+        auto& channel = channels[(size_t) channelIndex];
+        auto* samples = buffer.getWritePointer (channelIndex);
+
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = channel.process (samples[i], bandGains.data(), level, sampleRate);
+    }
+}
+
+double Vo3Processor::getTailLengthSeconds() const { return 0.0; }
+bool Vo3Processor::acceptsMidi() const { return false; }
+bool Vo3Processor::producesMidi() const { return false; }
+bool Vo3Processor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* Vo3Processor::createEditor() { return nullptr; }
+bool Vo3Processor::hasEditor() const { return false; }
+
+int Vo3Processor::getNumPrograms() { return 1; }
+int Vo3Processor::getCurrentProgram() { return 0; }
+void Vo3Processor::setCurrentProgram (int) {}
+const juce::String Vo3Processor::getProgramName (int) { return {}; }
+void Vo3Processor::changeProgramName (int, const juce::String&) {}
+
+//==============================================================================
+void Vo3Processor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = apvts.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void Vo3Processor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto xml = readStateXml (data, sizeInBytes))
+        if (xml->hasTagName (apvts.state.getType()))
+            restoreParameterTree (juce::ValueTree::fromXml (*xml));
+}
+
+void Vo3Processor::restoreParameterTree (juce::ValueTree restored)
+{
+    // The value tree state would reset every parameter that the restored tree
+    // lacks to its default, and would pass a "nan" straight to the audio path.
+    // A parameter that the block says nothing sensible about keeps its value.
+    std::set<juce::String> mentioned;
+
+    for (auto child : restored)
+    {
+        const auto id = child[idProperty].toString();
+
+        if (auto* current = apvts.getRawParameterValue (id))
+        {
+            mentioned.insert (id);
+
+            if (child.hasProperty (valueProperty) && std::isnan ((float) child[valueProperty]))
+                child.setProperty (valueProperty, current->load(), nullptr);
+        }
+    }
+
+    for (auto* parameter : getParameters())
+    {
+        const auto& id = dynamic_cast<juce::AudioProcessorParameterWithID&> (*parameter).paramID;
+
+        if (mentioned.count (id) == 0)
+            restored.appendChild (juce::ValueTree { "PARAM", { { idProperty, id },
+                                                               { valueProperty, apvts.getRawParameterValue (id)->load() } } },
+                                  nullptr);
+    }
+
+    apvts.replaceState (restored);
+}
+
+bool Vo3Processor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto input = layouts.getMainInputChannelSet();
+
+    if (input != layouts.getMainOutputChannelSet())
+        return false;
+
+    if (input == juce::AudioChannelSet::mono())
+        return true;
+
+    return input == juce::AudioChannelSet::stereo();
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new Vo3Processor();
+}

@@ -1,0 +1,358 @@
+#include "helpers/ProcessorFixture.h"
+#include "helpers/ReferenceChannel.h"
+#include "helpers/Signals.h"
+
+using namespace processorDriver;
+
+//==============================================================================
+TEST (ProcessorIdentity, ReportsWhatTheHostListsAndReliesOn)
+{
+    Vo3Processor processor;
+
+    EXPECT_EQ (processor.getName(), "VO-3 EQ");
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getProgramName (0), "");
+    EXPECT_EQ (processor.getProgramName (5), "");
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_EQ (processor.getBypassParameter(), nullptr);
+    EXPECT_FALSE (processor.supportsDoublePrecisionProcessing());
+
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (processor.getMainBusNumOutputChannels(), 2);
+}
+
+//==============================================================================
+TEST (ParameterSet, NineParametersInHostOrderWithNamesRangesAndDefaults)
+{
+    Vo3Processor processor;
+    const auto& parameters = processor.getParameters();
+    const char* names[] = { "100 Hz", "200 Hz", "400 Hz", "800 Hz", "1.6 kHz", "3.2 kHz", "6.4 kHz", "Level", "Bypass" };
+    const auto ids = allIds();
+
+    ASSERT_EQ (parameters.size(), 9);
+    EXPECT_TRUE (processor.getParameterTree().getSubgroups (false).isEmpty());
+
+    for (int i = 0; i < 9; ++i)
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (parameters[i]);
+        ASSERT_NE (parameter, nullptr);
+        SCOPED_TRACE (ids[(size_t) i]);
+
+        EXPECT_EQ (parameter->paramID, ids[(size_t) i]);
+        EXPECT_EQ (parameter->getName (100), names[i]);
+        EXPECT_EQ (parameter->getLabel(), "");
+        EXPECT_TRUE (parameter->isAutomatable());
+        EXPECT_FALSE (parameter->isMetaParameter());
+        EXPECT_EQ (parameter->getCategory(), juce::AudioProcessorParameter::genericParameter);
+        EXPECT_EQ (parameter->getDefaultValue(), parameter->convertTo0to1 (0.0f));
+        EXPECT_EQ (plain (processor, ids[(size_t) i]), 0.0f);
+
+        if (i < 8)
+        {
+            const auto& range = parameter->getNormalisableRange();
+            EXPECT_EQ (range.start, -15.0f);
+            EXPECT_EQ (range.end, 15.0f);
+            EXPECT_EQ (range.interval, 0.01f);
+            EXPECT_EQ (range.skew, 1.0f);
+            EXPECT_EQ (parameter->convertFrom0to1 (0.0f), -15.0f);
+            EXPECT_EQ (parameter->convertFrom0to1 (0.5f), 0.0f);
+            EXPECT_EQ (parameter->convertFrom0to1 (1.0f), 15.0f);
+            EXPECT_EQ (parameter->getCurrentValueAsText(), "0.00");
+        }
+        else
+        {
+            EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (parameter), nullptr);
+            EXPECT_EQ (parameter->getCurrentValueAsText(), "Off");
+        }
+    }
+}
+
+TEST (ParameterSet, HostValuesLandOnTheHundredthOfADecibelGrid)
+{
+    Vo3Processor processor;
+    auto* level = processor.apvts.getParameter ("level");
+
+    for (auto normalised : { 0.123456f, 0.5001f, 0.99999f, 0.0000123f })
+    {
+        level->setValueNotifyingHost (normalised);
+        const auto value = plain (processor, "level");
+        const auto steps = (value + 15.0f) / 0.01f;
+        EXPECT_NEAR (steps, std::round (steps), 1.0e-3f) << normalised << " gave " << value;
+    }
+}
+
+//==============================================================================
+struct LayoutCase
+{
+    juce::AudioChannelSet input, output;
+    bool accepted;
+};
+
+class BusLayouts : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P (BusLayouts, OnlyMonoToMonoAndStereoToStereoAreAccepted)
+{
+    const auto& layoutCase = GetParam();
+    Vo3Processor processor;
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (layoutCase.input);
+    layout.outputBuses.add (layoutCase.output);
+
+    EXPECT_EQ (processor.checkBusesLayoutSupported (layout), layoutCase.accepted)
+        << layoutCase.input.getDescription() << " -> " << layoutCase.output.getDescription();
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, BusLayouts, ::testing::Values (
+    LayoutCase { juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono(), true },
+    LayoutCase { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), true },
+    LayoutCase { juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo(), false },
+    LayoutCase { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono(), false },
+    LayoutCase { juce::AudioChannelSet::disabled(), juce::AudioChannelSet::stereo(), false },
+    LayoutCase { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::disabled(), false },
+    LayoutCase { juce::AudioChannelSet::disabled(), juce::AudioChannelSet::disabled(), false },
+    LayoutCase { juce::AudioChannelSet::createLCR(), juce::AudioChannelSet::createLCR(), false },
+    LayoutCase { juce::AudioChannelSet::quadraphonic(), juce::AudioChannelSet::quadraphonic(), false },
+    LayoutCase { juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create5point1(), false },
+    LayoutCase { juce::AudioChannelSet::discreteChannels (2), juce::AudioChannelSet::discreteChannels (2), false }));
+
+//==============================================================================
+namespace
+{
+    std::vector<std::vector<float>> stereoNoise (size_t length, unsigned seed)
+    {
+        return { signals::noise (length, seed), signals::noise (length, seed + 1) };
+    }
+
+    void setSomeGains (Vo3Processor& processor)
+    {
+        const float gains[] = { 12.0f, -9.0f, 4.5f, -15.0f, 7.25f, 15.0f, -3.0f };
+
+        for (int band = 0; band < 7; ++band)
+            setPlain (processor, Vo3Processor::bandIds[band], gains[band]);
+
+        setPlain (processor, "level", -4.0f);
+    }
+}
+
+TEST (ProcessorAudio, EachChannelRunsTheReferenceAlgorithmWithTheBlockSnapshot)
+{
+    auto processor = makePrepared (44100.0);
+    setSomeGains (*processor);
+    const auto input = stereoNoise (4096, 1);
+    const auto output = processInBlocks (*processor, input, 256);
+
+    float gains[7];
+    for (int band = 0; band < 7; ++band)
+        gains[band] = plain (*processor, Vo3Processor::bandIds[band]);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        ReferenceChannel reference;
+        reference.prepare (44100.0);
+        std::vector<float> expected (input[0].size());
+
+        for (size_t i = 0; i < expected.size(); ++i)
+            expected[i] = reference.process (input[(size_t) c][i], gains, -4.0f, 44100.0f);
+
+        EXPECT_TRUE (sameSamples (output, c, expected.data(), (int) expected.size())) << "channel " << c;
+    }
+}
+
+TEST (ProcessorAudio, BlockSizeDoesNotChangeTheOutputWhileParametersStandStill)
+{
+    const auto input = stereoNoise (8192, 3);
+    juce::AudioBuffer<float> first;
+
+    for (auto blockSize : { 1, 64, 4096 })
+    {
+        auto processor = makePrepared();
+        setSomeGains (*processor);
+        const auto output = processInBlocks (*processor, input, blockSize);
+
+        if (first.getNumSamples() == 0)
+            first = output;
+        else
+            for (int c = 0; c < 2; ++c)
+                EXPECT_TRUE (sameSamples (output, c, first.getReadPointer (c), first.getNumSamples()))
+                    << "block size " << blockSize << ", channel " << c;
+    }
+}
+
+TEST (ProcessorAudio, BypassPassesAudioUntouchedAndFreezesTheFilters)
+{
+    const auto before = stereoNoise (2000, 5);
+    const auto during = stereoNoise (3000, 7);
+    const auto after = stereoNoise (2000, 9);
+
+    auto bypassed = makePrepared();
+    auto uninterrupted = makePrepared();
+    setSomeGains (*bypassed);
+    setSomeGains (*uninterrupted);
+
+    processInBlocks (*bypassed, before, 128);
+    processInBlocks (*uninterrupted, before, 128);
+
+    setPlain (*bypassed, "bypass", 1.0f);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 3);
+
+    for (int start = 0; start < 3000; start += 500)
+    {
+        juce::AudioBuffer<float> block (2, 500);
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, during[(size_t) c].data() + start, 500);
+
+        bypassed->processBlock (block, midi);
+
+        for (int c = 0; c < 2; ++c)
+            ASSERT_TRUE (sameSamples (block, c, during[(size_t) c].data() + start, 500));
+    }
+
+    EXPECT_EQ (midi.getNumEvents(), 1);
+
+    // Released, the bypassed processor carries on as if the bypassed stretch
+    // had never happened: no reset, no crossfade.
+    setPlain (*bypassed, "bypass", 0.0f);
+    const auto resumed = processInBlocks (*bypassed, after, 128);
+    const auto reference = processInBlocks (*uninterrupted, after, 128);
+
+    for (int c = 0; c < 2; ++c)
+        EXPECT_TRUE (sameSamples (resumed, c, reference.getReadPointer (c), 2000)) << "channel " << c;
+}
+
+TEST (ProcessorAudio, BypassCountsAsOnOnlyAboveOneHalf)
+{
+    auto processor = makePrepared();
+    setSomeGains (*processor);
+    processor->apvts.getRawParameterValue ("bypass")->store (0.5f);
+
+    const auto input = stereoNoise (512, 11);
+    const auto output = processInBlocks (*processor, input, 512);
+
+    EXPECT_FALSE (sameSamples (output, 0, input[0].data(), 512));
+}
+
+TEST (ProcessorAudio, HostBypassLeavesAudioAndTheBypassParameterAlone)
+{
+    auto processor = makePrepared();
+    auto uninterrupted = makePrepared();
+    setSomeGains (*processor);
+    setSomeGains (*uninterrupted);
+
+    const auto input = stereoNoise (1024, 13);
+    juce::AudioBuffer<float> block (2, 1024);
+    for (int c = 0; c < 2; ++c)
+        block.copyFrom (c, 0, input[(size_t) c].data(), 1024);
+
+    juce::MidiBuffer midi;
+    processor->processBlockBypassed (block, midi);
+
+    for (int c = 0; c < 2; ++c)
+        EXPECT_TRUE (sameSamples (block, c, input[(size_t) c].data(), 1024));
+
+    EXPECT_EQ (plain (*processor, "bypass"), 0.0f);
+
+    const auto later = stereoNoise (1024, 15);
+    const auto resumed = processInBlocks (*processor, later, 256);
+    const auto reference = processInBlocks (*uninterrupted, later, 256);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_TRUE (sameSamples (resumed, c, reference.getReadPointer (c), 1024));
+}
+
+TEST (ProcessorAudio, ChannelsBeyondTheSecondPassUnchanged)
+{
+    auto processor = makePrepared();
+    setSomeGains (*processor);
+
+    std::vector<std::vector<float>> input;
+    for (unsigned c = 0; c < 4; ++c)
+        input.push_back (signals::noise (1024, 20 + c));
+
+    const auto output = processInBlocks (*processor, input, 256);
+
+    EXPECT_FALSE (sameSamples (output, 0, input[0].data(), 1024));
+    EXPECT_FALSE (sameSamples (output, 1, input[1].data(), 1024));
+    EXPECT_TRUE (sameSamples (output, 2, input[2].data(), 1024));
+    EXPECT_TRUE (sameSamples (output, 3, input[3].data(), 1024));
+}
+
+TEST (ProcessorAudio, EmptyBlocksChangeNothing)
+{
+    auto processor = makePrepared();
+    auto fresh = makePrepared();
+    setSomeGains (*processor);
+    setSomeGains (*fresh);
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> noSamples (2, 0);
+    juce::AudioBuffer<float> noChannels (0, 256);
+    processor->processBlock (noSamples, midi);
+    processor->processBlock (noChannels, midi);
+
+    const auto input = stereoNoise (1024, 23);
+    const auto output = processInBlocks (*processor, input, 1024);
+    const auto reference = processInBlocks (*fresh, input, 1024);
+
+    for (int c = 0; c < 2; ++c)
+        EXPECT_TRUE (sameSamples (output, c, reference.getReadPointer (c), 1024));
+}
+
+TEST (ProcessorAudio, MonoRunsOnlyTheFirstChannel)
+{
+    auto processor = makePrepared (48000.0, 1);
+    setSomeGains (*processor);
+    processInBlocks (*processor, { signals::noise (4096, 25) }, 512);
+
+    // Going stereo without a new prepare: the second channel must still be in
+    // its freshly prepared state, exactly like a new processor's.
+    juce::AudioProcessor::BusesLayout stereo;
+    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
+    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (processor->setBusesLayout (stereo));
+
+    auto fresh = makePrepared();
+    setSomeGains (*fresh);
+    const auto input = stereoNoise (1024, 27);
+    const auto output = processInBlocks (*processor, input, 1024);
+    const auto reference = processInBlocks (*fresh, input, 1024);
+
+    EXPECT_TRUE (sameSamples (output, 1, reference.getReadPointer (1), 1024));
+    EXPECT_FALSE (sameSamples (output, 0, reference.getReadPointer (0), 1024));
+}
+
+TEST (ProcessorAudio, ProcessingBeforePrepareRunsAtTheDefaultRate)
+{
+    Vo3Processor unprepared;
+    setSomeGains (unprepared);
+    auto prepared = makePrepared (44100.0);
+    setSomeGains (*prepared);
+
+    const auto input = stereoNoise (2048, 29);
+    const auto output = processInBlocks (unprepared, input, 512);
+    const auto reference = processInBlocks (*prepared, input, 512);
+
+    for (int c = 0; c < 2; ++c)
+        EXPECT_TRUE (sameSamples (output, c, reference.getReadPointer (c), 2048));
+}
+
+TEST (ProcessorAudio, AParameterChangeGlidesInFromTheNextBlock)
+{
+    auto processor = makePrepared();
+    const std::vector<std::vector<float>> ones { std::vector<float> (512, 1.0f), std::vector<float> (512, 1.0f) };
+    processInBlocks (*processor, ones, 512);
+
+    setPlain (*processor, "level", 15.0f);
+    const auto output = processInBlocks (*processor, ones, 512);
+
+    // First sample: one smoothing step (c is about 1/480 at 48 kHz), not a jump.
+    EXPECT_NEAR (output.getSample (0, 0), std::pow (10.0f, 15.0f * 0.0020811f / 20.0f), 1.0e-4f);
+    EXPECT_LT (output.getSample (0, 0), output.getSample (0, 511));
+    EXPECT_LT (output.getSample (0, 511), std::pow (10.0f, 15.0f / 20.0f));
+}
