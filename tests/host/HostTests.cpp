@@ -1,0 +1,267 @@
+#include "host/HostedPlugin.h"
+#include "helpers/Signals.h"
+
+#include <cstring>
+
+using namespace hostedPlugin;
+
+namespace
+{
+    juce::AudioBuffer<float> bufferFrom (const std::vector<std::vector<float>>& channels)
+    {
+        juce::AudioBuffer<float> buffer ((int) channels.size(), (int) channels[0].size());
+
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            buffer.copyFrom (c, 0, channels[(size_t) c].data(), buffer.getNumSamples());
+
+        return buffer;
+    }
+
+    /** Runs the whole buffer through the instance in host-sized blocks. */
+    void processInBlocks (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, int blockSize)
+    {
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+        {
+            const auto count = juce::jmin (blockSize, buffer.getNumSamples() - start);
+            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, count);
+            instance.processBlock (block, midi);
+        }
+    }
+
+    bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        for (int c = 0; c < a.getNumChannels(); ++c)
+            if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+                return false;
+
+        return true;
+    }
+
+    juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& input, const juce::AudioChannelSet& output)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (input);
+        layout.outputBuses.add (output);
+        return layout;
+    }
+}
+
+//==============================================================================
+TEST (HostedBundle, IsListedWithItsNameVendorVersionAndCategory)
+{
+    const auto description = describe();
+
+    EXPECT_EQ (description.pluginFormatName, "VST3");
+    EXPECT_EQ (description.name, "VO-3 EQ");
+    EXPECT_EQ (description.manufacturerName, "Dezovod Vovuda");
+    EXPECT_EQ (description.version, "1.0.0");
+    EXPECT_EQ (description.category, "Fx");
+    EXPECT_FALSE (description.isInstrument);
+    EXPECT_EQ (description.numInputChannels, 2);
+    EXPECT_EQ (description.numOutputChannels, 2);
+}
+
+TEST (HostedBundle, ShowsNineParametersAndTheHostBypass)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+
+    const char* names[] = { "100 Hz", "200 Hz", "400 Hz", "800 Hz", "1.6 kHz", "3.2 kHz", "6.4 kHz", "Level", "Bypass" };
+    const auto& parameters = instance->getParameters();
+    ASSERT_EQ (parameters.size(), 10);
+
+    for (int i = 0; i < 9; ++i)
+    {
+        EXPECT_EQ (parameters[i]->getName (100), names[i]);
+        EXPECT_TRUE (parameters[i]->isAutomatable()) << names[i];
+        EXPECT_EQ (parameters[i]->getCurrentValueAsText(), i < 8 ? "0.00" : "Off") << names[i];
+    }
+
+    EXPECT_FLOAT_EQ (parameters[0]->getDefaultValue(), 0.5f);
+    EXPECT_EQ (parameters[8]->getDefaultValue(), 0.0f);
+
+    auto* hostBypass = instance->getBypassParameter();
+    ASSERT_NE (hostBypass, nullptr);
+    EXPECT_EQ (hostBypass, parameters[9]);
+    EXPECT_EQ (hostBypass->getName (100), "Bypass");
+    EXPECT_EQ (hostBypass->getValue(), 0.0f);
+}
+
+TEST (HostedBundle, AcceptsOnlyMonoAndStereoLayouts)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+
+    using Set = juce::AudioChannelSet;
+    EXPECT_TRUE (instance->setBusesLayout (layoutOf (Set::mono(), Set::mono())));
+    EXPECT_EQ (instance->getTotalNumInputChannels(), 1);
+    EXPECT_TRUE (instance->setBusesLayout (layoutOf (Set::stereo(), Set::stereo())));
+    EXPECT_EQ (instance->getTotalNumOutputChannels(), 2);
+
+    EXPECT_FALSE (instance->checkBusesLayoutSupported (layoutOf (Set::mono(), Set::stereo())));
+    EXPECT_FALSE (instance->checkBusesLayoutSupported (layoutOf (Set::stereo(), Set::mono())));
+    EXPECT_FALSE (instance->checkBusesLayoutSupported (layoutOf (Set::create5point1(), Set::create5point1())));
+}
+
+TEST (HostedBundle, ABandAtPlusFifteenIsHeardAtItsFrequency)
+{
+    for (auto channelSet : { juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo() })
+    {
+        auto instance = load();
+        ASSERT_NE (instance, nullptr);
+        ASSERT_TRUE (instance->setBusesLayout (layoutOf (channelSet, channelSet)));
+
+        parameterNamed (*instance, "800 Hz")->setValueNotifyingHost (1.0f);
+        instance->prepareToPlay (48000.0, 512);
+
+        const auto second = 48000;
+        const auto sine = signals::sine (800.0, 48000.0, 2 * second);
+        auto buffer = bufferFrom (std::vector<std::vector<float>> ((size_t) channelSet.size(), sine));
+        processInBlocks (*instance, buffer, 512);
+        instance->releaseResources();
+
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+        {
+            const auto gain = signals::amplitudeAt (buffer.getReadPointer (c, second), (size_t) second, 800.0, 48000.0)
+                              / signals::amplitudeAt (sine.data() + second, (size_t) second, 800.0, 48000.0);
+            EXPECT_NEAR (signals::decibels (gain), 15.0, 0.01) << channelSet.getDescription() << ", channel " << c;
+        }
+    }
+}
+
+TEST (HostedBundle, BothBypassesLeaveTheAudioUntouched)
+{
+    for (const juce::String which : { "host", "pedal" })
+    {
+        auto instance = load();
+        ASSERT_NE (instance, nullptr);
+        parameterNamed (*instance, "100 Hz")->setValueNotifyingHost (1.0f);
+        parameterNamed (*instance, "Level")->setValueNotifyingHost (0.2f);
+
+        auto* bypass = which == "host" ? instance->getBypassParameter() : parameterNamed (*instance, "Bypass");
+        bypass->setValueNotifyingHost (1.0f);
+        instance->prepareToPlay (48000.0, 512);
+
+        const auto input = bufferFrom ({ signals::noise (4096, 1), signals::noise (4096, 2) });
+        auto output = input;
+        processInBlocks (*instance, output, 512);
+
+        EXPECT_TRUE (sameSamples (output, input)) << which << " bypass";
+
+        // Released, the effect is heard again.
+        bypass->setValueNotifyingHost (0.0f);
+        auto resumed = input;
+        processInBlocks (*instance, resumed, 512);
+        EXPECT_FALSE (sameSamples (resumed, input)) << which << " bypass";
+        instance->releaseResources();
+    }
+}
+
+TEST (HostedBundle, StateSavedThroughTheHostRestoresEveryValueInAFreshInstance)
+{
+    auto original = load();
+    ASSERT_NE (original, nullptr);
+
+    const auto& parameters = original->getParameters();
+    std::vector<float> values;
+
+    for (int i = 0; i < 9; ++i)
+    {
+        const auto value = i == 8 ? 1.0f : (float) (i + 1) / 10.0f;
+        parameters[i]->setValueNotifyingHost (value);
+        values.push_back (parameters[i]->getValue());
+    }
+
+    juce::MemoryBlock state;
+    original->getStateInformation (state);
+
+    auto restored = load();
+    ASSERT_NE (restored, nullptr);
+    restored->setStateInformation (state.getData(), (int) state.getSize());
+
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR (restored->getParameters()[i]->getValue(), values[(size_t) i], 1.0e-6f)
+            << restored->getParameters()[i]->getName (100);
+
+    EXPECT_EQ (restored->getParameters()[8]->getCurrentValueAsText(), "On");
+}
+
+//==============================================================================
+namespace
+{
+    /** Swaps the plug-in's own block inside a state saved by the host, keeping
+        the host's wrapper and the client's trailer as they were. */
+    juce::MemoryBlock withProcessorBlock (const juce::MemoryBlock& hostState, const std::string& processorXml)
+    {
+        auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+        auto* componentElement = head != nullptr ? head->getChildByName ("IComponent") : nullptr;
+
+        if (componentElement == nullptr)
+        {
+            ADD_FAILURE() << "the host's state has no component state";
+            return {};
+        }
+
+        juce::MemoryBlock componentState;
+        componentState.fromBase64Encoding (componentElement->getAllSubText());
+        const auto ownBlockSize = 9 + (size_t) juce::ByteOrder::littleEndianInt (componentState.begin() + 4);
+
+        juce::MemoryOutputStream crafted;
+        crafted.writeInt (0x21324356);
+        crafted.writeInt ((int) processorXml.size());
+        crafted.write (processorXml.data(), processorXml.size());
+        crafted.writeByte (0);
+        crafted.write (componentState.begin() + ownBlockSize, componentState.getSize() - ownBlockSize);
+
+        componentElement->deleteAllTextElements();
+        componentElement->addTextElement (crafted.getMemoryBlock().toBase64Encoding());
+
+        juce::MemoryBlock result;
+        juce::AudioProcessor::copyXmlToBinary (*head, result);
+        return result;
+    }
+}
+
+TEST (HostedBundle, RestoringAPartialOrBrokenStateKeepsWhatItDoesNotSetSensibly)
+{
+    const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<a>";
+
+    struct Case
+    {
+        const char* name;
+        std::string xml;
+        float expectedBand100;
+    };
+
+    const Case cases[] = {
+        { "only band100", header + "<PARAMS><PARAM id=\"band100\" value=\"3\"/></PARAMS>", 3.0f },
+        { "band100 is nan", header + "<PARAMS><PARAM id=\"band100\" value=\"nan\"/></PARAMS>", 12.0f },
+        { "deeply nested", header + "<PARAMS>" + deep + "</PARAMS>", 12.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto instance = load();
+        ASSERT_NE (instance, nullptr);
+        auto* band100 = parameterNamed (*instance, "100 Hz");
+        auto* level = parameterNamed (*instance, "Level");
+        auto* pedalBypass = parameterNamed (*instance, "Bypass");
+        band100->setValueNotifyingHost (0.9f);  // +12 dB
+        level->setValueNotifyingHost (0.25f);   // -7.5 dB
+        pedalBypass->setValueNotifyingHost (1.0f);
+
+        juce::MemoryBlock saved;
+        instance->getStateInformation (saved);
+        const auto crafted = withProcessorBlock (saved, c.xml);
+        instance->setStateInformation (crafted.getData(), (int) crafted.getSize());
+
+        EXPECT_NEAR (band100->getValue(), (c.expectedBand100 + 15.0f) / 30.0f, 1.0e-6f) << c.name;
+        EXPECT_NEAR (level->getValue(), 0.25f, 1.0e-6f) << c.name;
+        EXPECT_EQ (pedalBypass->getValue(), 1.0f) << c.name;
+    }
+}
