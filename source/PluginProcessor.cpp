@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "PluginEditor.h"
 
 #include <cmath>
 #include <cstring>
@@ -307,8 +308,8 @@ bool Vo3Processor::acceptsMidi() const { return false; }
 bool Vo3Processor::producesMidi() const { return false; }
 bool Vo3Processor::isMidiEffect() const { return false; }
 
-juce::AudioProcessorEditor* Vo3Processor::createEditor() { return nullptr; }
-bool Vo3Processor::hasEditor() const { return false; }
+juce::AudioProcessorEditor* Vo3Processor::createEditor() { return new Vo3Editor (*this); }
+bool Vo3Processor::hasEditor() const { return true; }
 
 int Vo3Processor::getNumPrograms() { return 1; }
 int Vo3Processor::getCurrentProgram() { return 0; }

@@ -21,6 +21,7 @@ TEST (ProcessorIdentity, ReportsWhatTheHostListsAndReliesOn)
     EXPECT_FALSE (processor.isMidiEffect());
     EXPECT_EQ (processor.getBypassParameter(), nullptr);
     EXPECT_FALSE (processor.supportsDoublePrecisionProcessing());
+    EXPECT_TRUE (processor.hasEditor());
 
     EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
     EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");

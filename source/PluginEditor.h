@@ -1,0 +1,66 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+#include <array>
+#include <memory>
+
+//==============================================================================
+/** Draws every linear slider as one of the pedal's faders: a slot with a
+    printed scale, an amber bar from the centre to the cap, and a metal cap. */
+class PedalLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    PedalLookAndFeel() = default;
+    ~PedalLookAndFeel() override;
+
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height,
+                           float sliderPos, float minSliderPos, float maxSliderPos,
+                           juce::Slider::SliderStyle, juce::Slider&) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PedalLookAndFeel)
+};
+
+//==============================================================================
+/** The pedal window: seven band faders and a level fader bound to their
+    parameters, a footswitch that toggles bypass, and a poll that repaints the
+    face whenever bypass changes from anywhere. */
+class Vo3Editor : public juce::AudioProcessorEditor,
+                  public juce::Timer
+{
+public:
+    explicit Vo3Editor (Vo3Processor&);
+    ~Vo3Editor() override;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void timerCallback() override;
+
+    /** The editor's one reading of the bypass state. */
+    bool isBypassed() const;
+
+    /** Where a press toggles bypass, in the editor's coordinates. */
+    juce::Rectangle<int> footswitchArea() const;
+
+private:
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+
+    void drawScrew (juce::Graphics&, float x, float y, float angle) const;
+    void drawLed (juce::Graphics&, bool lit) const;
+    void drawFootswitch (juce::Graphics&, bool pressed) const;
+
+    Vo3Processor& processorRef;
+
+    // Declaration order is destruction order in reverse: the look outlives the
+    // sliders, and each attachment dies before the slider it listens to.
+    PedalLookAndFeel pedalLookAndFeel;
+    std::array<juce::Slider, Vo3Processor::numBands> bandSliders;
+    juce::Slider levelSlider;
+    std::array<std::unique_ptr<SliderAttachment>, Vo3Processor::numBands> bandAttachments;
+    std::unique_ptr<SliderAttachment> levelAttachment;
+    bool lastBypassed = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vo3Editor)
+};
