@@ -4,11 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 /** Loads the built bundle the way a DAW does: through the VST3 module's entry
     points, its factory, component and edit controller. */
 namespace hostedPlugin
 {
-    inline juce::String bundlePath() { return VO3_BUNDLE_PATH; }
+    /** The bundle under test: the one this build made, unless the run names another. */
+    inline juce::String bundlePath()
+    {
+        if (auto* other = std::getenv ("VO3_TEST_BUNDLE"))
+            return other;
+
+        return VO3_BUNDLE_PATH;
+    }
 
     inline juce::File bundleBinary()
     {
