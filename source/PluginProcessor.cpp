@@ -6,14 +6,105 @@
 #include <set>
 
 //==============================================================================
+namespace
+{
+    // Two audio channels side by side in one SIMD register. Each operation is
+    // the very same IEEE single-precision operation per lane as in scalar code,
+    // so running channels together changes no result.
+    typedef float Lanes __attribute__ ((vector_size (8)));
+
+    inline Lanes both (float value) noexcept { return Lanes { value, value }; }
+}
+
+/** The seven filter stages of one or two channels, with their memories held in
+    registers for the length of a block. */
+struct Vo3Channel::LaneFilters
+{
+    std::array<Lanes, numBands> b0, b1, b2, a1, a2;
+    std::array<Lanes, numBands> x1, x2, y1, y2;
+
+    void loadCoefficients (const Vo3Channel& lead) noexcept
+    {
+        for (size_t band = 0; band < numBands; ++band)
+        {
+            const auto& stage = lead.stages[band];
+            b0[band] = both (stage.b0);
+            b1[band] = both (stage.b1);
+            b2[band] = both (stage.b2);
+            a1[band] = both (stage.a1);
+            a2[band] = both (stage.a2);
+        }
+    }
+
+    void loadMemories (const Vo3Channel& lead, const Vo3Channel* follower) noexcept
+    {
+        for (size_t band = 0; band < numBands; ++band)
+        {
+            const auto& first = lead.stages[band];
+            const auto second = follower != nullptr ? follower->stages[band] : Biquad {};
+            x1[band] = Lanes { first.x1, second.x1 };
+            x2[band] = Lanes { first.x2, second.x2 };
+            y1[band] = Lanes { first.y1, second.y1 };
+            y2[band] = Lanes { first.y2, second.y2 };
+        }
+    }
+
+    void storeMemories (Vo3Channel& lead, Vo3Channel* follower) const noexcept
+    {
+        for (size_t band = 0; band < numBands; ++band)
+        {
+            auto& first = lead.stages[band];
+            first.x1 = x1[band][0];
+            first.x2 = x2[band][0];
+            first.y1 = y1[band][0];
+            first.y2 = y2[band][0];
+
+            if (follower != nullptr)
+            {
+                auto& second = follower->stages[band];
+                second.x1 = x1[band][1];
+                second.x2 = x2[band][1];
+                second.y1 = y1[band][1];
+                second.y2 = y2[band][1];
+            }
+        }
+    }
+
+    /** Direct form I, summed in the order b0 x, b1 x1, b2 x2, a1 y1, a2 y2. */
+    Lanes run (Lanes x) noexcept
+    {
+        for (size_t band = 0; band < numBands; ++band)
+        {
+            const Lanes y = b0[band] * x + b1[band] * x1[band] + b2[band] * x2[band] - a1[band] * y1[band] - a2[band] * y2[band];
+            x2[band] = x1[band];
+            x1[band] = x;
+            y2[band] = y1[band];
+            y1[band] = y;
+            x = y;
+        }
+
+        // A NaN or infinity from upstream would otherwise sit in the recursive
+        // memories for good and silence the track until the host re-prepares
+        // us. Every stage has a non-zero b0, so a bad value anywhere shows here.
+        if (__builtin_expect (! (std::isfinite (x[0]) && std::isfinite (x[1])), 0))
+            for (int lane = 0; lane < 2; ++lane)
+                if (! std::isfinite (x[lane]))
+                    for (size_t band = 0; band < numBands; ++band)
+                        x1[band][lane] = x2[band][lane] = y1[band][lane] = y2[band][lane] = 0.0f;
+
+        return x;
+    }
+};
+
+//==============================================================================
 const float Vo3Channel::bandFreq[numBands] = { 100.0f, 200.0f, 400.0f, 800.0f, 1600.0f, 3200.0f, 6400.0f };
 
 void Vo3Channel::prepare (double sampleRate) noexcept
 {
-    const auto fs = (float) sampleRate;
+    useRate ((float) sampleRate);
 
     for (int band = 0; band < numBands; ++band)
-        setPeakingCoefficients (stages[(size_t) band], band, 0.0f, fs);
+        setPeakingCoefficients (band, 0.0f);
 
     clearMemories();
     smoothedGainDb.fill (0.0f);
@@ -24,58 +115,113 @@ void Vo3Channel::prepare (double sampleRate) noexcept
 
 float Vo3Channel::process (float input, const float* bandGainsDb, float levelDb, float sampleRate) noexcept
 {
-    if (! prepared)
-        prepare ((double) sampleRate);
-
-    const float smoothing = 1.0f - std::exp (-1.0f / (0.01f * sampleRate));
-
-    for (int band = 0; band < numBands; ++band)
-    {
-        auto& smoothed = smoothedGainDb[(size_t) band];
-        smoothed = ((bandGainsDb[band] - smoothed) * smoothing) + smoothed;
-
-        // Recomputing costs a power and a sine-cosine pair; below this step the
-        // difference is far under anything audible.
-        if (std::abs (smoothed - coeffGainDb[(size_t) band]) > 0.002f)
-        {
-            setPeakingCoefficients (stages[(size_t) band], band, smoothed, sampleRate);
-            coeffGainDb[(size_t) band] = smoothed;
-        }
-    }
-
-    smoothedLevelDb = (smoothing * (levelDb - smoothedLevelDb)) + smoothedLevelDb;
-
-    float x = input;
-
-    for (auto& stage : stages)
-    {
-        const float y = stage.b0 * x + stage.b1 * stage.x1 + stage.b2 * stage.x2 - stage.a1 * stage.y1 - stage.a2 * stage.y2;
-        stage.x2 = stage.x1;
-        stage.x1 = x;
-        stage.y2 = stage.y1;
-        stage.y1 = y;
-        x = y;
-    }
-
-    // A NaN or infinity from upstream would otherwise sit in the recursive
-    // memories for good and silence the track until the host re-prepares us.
-    // Every stage has a non-zero b0, so a bad value anywhere shows up here.
-    if (! std::isfinite (x))
-        clearMemories();
-
-    return x * std::pow (10.0f, smoothedLevelDb / 20.0f);
+    auto sample = input;
+    processBlock (*this, &sample, nullptr, nullptr, 1, bandGainsDb, levelDb, sampleRate);
+    return sample;
 }
 
-void Vo3Channel::setPeakingCoefficients (Biquad& stage, int band, float gainDb, float sampleRate) noexcept
+void Vo3Channel::processBlock (Vo3Channel& lead, float* leadSamples,
+                               Vo3Channel* follower, float* followerSamples, int numSamples,
+                               const float* bandGainsDb, float levelDb, float sampleRate) noexcept
 {
-    const float w0 = (bandFreq[band] * 6.2831855f) / sampleRate;
-    const float sinW0 = std::sin (w0);
-    const float cosW0 = std::cos (w0);
+    if (numSamples <= 0)
+        return;
 
-    // At very low sample rates the upper bands reach or pass Nyquist, where the
-    // peaking formulas no longer describe a stable filter: such a band simply
-    // stays out of the signal path.
-    if (bandFreq[band] * 2.0f >= sampleRate || ! (sinW0 > 0.0f))
+    if (follower != nullptr && ! follower->isInStepWith (lead))
+    {
+        processBlock (lead, leadSamples, nullptr, nullptr, numSamples, bandGainsDb, levelDb, sampleRate);
+        processBlock (*follower, followerSamples, nullptr, nullptr, numSamples, bandGainsDb, levelDb, sampleRate);
+        return;
+    }
+
+    if (! lead.prepared)
+        lead.prepare ((double) sampleRate);
+
+    lead.useRate (sampleRate);
+
+    LaneFilters filters;
+    filters.loadMemories (lead, follower);
+
+    auto runSample = [&] (int i, Lanes gain)
+    {
+        const auto output = filters.run (Lanes { leadSamples[i], follower != nullptr ? followerSamples[i] : 0.0f }) * gain;
+        leadSamples[i] = output[0];
+
+        if (follower != nullptr)
+            followerSamples[i] = output[1];
+    };
+
+    // While the smoothing still moves, coefficients and level can change on
+    // any sample. Once one step of it changes nothing, nothing will change for
+    // the rest of the block: the targets are fixed, and so is the fixed point.
+    int i = 0;
+
+    for (bool moving = true; moving && i < numSamples; ++i)
+    {
+        moving = lead.advanceSmoothing (bandGainsDb, levelDb);
+        filters.loadCoefficients (lead);
+        runSample (i, both (lead.levelGain()));
+    }
+
+    filters.loadCoefficients (lead);
+    const auto restingGain = both (lead.levelGain());
+
+    for (; i < numSamples; ++i)
+        runSample (i, restingGain);
+
+    filters.storeMemories (lead, follower);
+
+    if (follower != nullptr)
+        follower->copyControlsFrom (lead);
+}
+
+bool Vo3Channel::isInStepWith (const Vo3Channel& other) const noexcept
+{
+    if (prepared != other.prepared || smoothedGainDb != other.smoothedGainDb
+        || coeffGainDb != other.coeffGainDb || smoothedLevelDb != other.smoothedLevelDb)
+        return false;
+
+    for (size_t band = 0; band < numBands; ++band)
+    {
+        const auto& mine = stages[band];
+        const auto& theirs = other.stages[band];
+
+        if (mine.b0 != theirs.b0 || mine.b1 != theirs.b1 || mine.b2 != theirs.b2
+            || mine.a1 != theirs.a1 || mine.a2 != theirs.a2)
+            return false;
+    }
+
+    return true;
+}
+
+void Vo3Channel::useRate (float sampleRate) noexcept
+{
+    if (rateTerms.sampleRate == sampleRate)
+        return;
+
+    rateTerms.sampleRate = sampleRate;
+    rateTerms.smoothing = 1.0f - std::exp (-1.0f / (0.01f * sampleRate));
+
+    for (size_t band = 0; band < numBands; ++band)
+    {
+        const float w0 = (bandFreq[band] * 6.2831855f) / sampleRate;
+        const float sinW0 = std::sin (w0);
+
+        rateTerms.alpha[band] = sinW0 * 0.5f;
+        rateTerms.minusTwoCosW0[band] = -2.0f * std::cos (w0);
+
+        // At very low sample rates the upper bands reach or pass Nyquist, where
+        // the peaking formulas no longer describe a stable filter: such a band
+        // simply stays out of the signal path.
+        rateTerms.beyondNyquist[band] = bandFreq[band] * 2.0f >= sampleRate || ! (sinW0 > 0.0f);
+    }
+}
+
+void Vo3Channel::setPeakingCoefficients (int band, float gainDb) noexcept
+{
+    auto& stage = stages[(size_t) band];
+
+    if (rateTerms.beyondNyquist[(size_t) band])
     {
         stage.b0 = 1.0f;
         stage.b1 = stage.b2 = stage.a1 = stage.a2 = 0.0f;
@@ -83,20 +229,80 @@ void Vo3Channel::setPeakingCoefficients (Biquad& stage, int band, float gainDb, 
     }
 
     const float a = std::pow (10.0f, gainDb / 40.0f);
-    const float alpha = sinW0 * 0.5f;
+    const float alpha = rateTerms.alpha[(size_t) band];
     const float a0 = 1.0f + alpha / a;
 
     stage.b0 = (1.0f + alpha * a) / a0;
-    stage.b1 = (-2.0f * cosW0) / a0;
+    stage.b1 = rateTerms.minusTwoCosW0[(size_t) band] / a0;
     stage.a1 = stage.b1;
     stage.b2 = (1.0f - alpha * a) / a0;
     stage.a2 = (1.0f - alpha / a) / a0;
+}
+
+bool Vo3Channel::advanceSmoothing (const float* bandGainsDb, float levelDb) noexcept
+{
+    const auto smoothing = rateTerms.smoothing;
+    bool moved = false;
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        auto& smoothed = smoothedGainDb[(size_t) band];
+        const auto next = ((bandGainsDb[band] - smoothed) * smoothing) + smoothed;
+        moved = moved || next != smoothed;
+        smoothed = next;
+
+        // Recomputing costs a power; below this step the difference is far
+        // under anything audible.
+        if (std::abs (smoothed - coeffGainDb[(size_t) band]) > 0.002f)
+        {
+            setPeakingCoefficients (band, smoothed);
+            coeffGainDb[(size_t) band] = smoothed;
+        }
+    }
+
+    const auto nextLevel = (smoothing * (levelDb - smoothedLevelDb)) + smoothedLevelDb;
+    moved = moved || nextLevel != smoothedLevelDb;
+    smoothedLevelDb = nextLevel;
+    return moved;
+}
+
+float Vo3Channel::levelGain() noexcept
+{
+    if (smoothedLevelDb != levelGainDb)
+    {
+        levelGainDb = smoothedLevelDb;
+        levelGainFactor = std::pow (10.0f, smoothedLevelDb / 20.0f);
+    }
+
+    return levelGainFactor;
 }
 
 void Vo3Channel::clearMemories() noexcept
 {
     for (auto& stage : stages)
         stage.x1 = stage.x2 = stage.y1 = stage.y2 = 0.0f;
+}
+
+void Vo3Channel::copyControlsFrom (const Vo3Channel& lead) noexcept
+{
+    for (size_t band = 0; band < numBands; ++band)
+    {
+        auto& stage = stages[band];
+        const auto& source = lead.stages[band];
+        stage.b0 = source.b0;
+        stage.b1 = source.b1;
+        stage.b2 = source.b2;
+        stage.a1 = source.a1;
+        stage.a2 = source.a2;
+    }
+
+    smoothedGainDb = lead.smoothedGainDb;
+    coeffGainDb = lead.coeffGainDb;
+    smoothedLevelDb = lead.smoothedLevelDb;
+    prepared = lead.prepared;
+    rateTerms = lead.rateTerms;
+    levelGainDb = lead.levelGainDb;
+    levelGainFactor = lead.levelGainFactor;
 }
 
 //==============================================================================
@@ -293,14 +499,12 @@ void Vo3Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
     const auto numChannels = juce::jmin (buffer.getNumChannels(), 2);
     const auto sampleRate = (float) currentSampleRate;
 
-    for (int channelIndex = 0; channelIndex < numChannels; ++channelIndex)
-    {
-        auto& channel = channels[(size_t) channelIndex];
-        auto* samples = buffer.getWritePointer (channelIndex);
-
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = channel.process (samples[i], bandGains.data(), level, sampleRate);
-    }
+    if (numChannels == 1)
+        Vo3Channel::processBlock (channels[0], buffer.getWritePointer (0), nullptr, nullptr,
+                                  numSamples, bandGains.data(), level, sampleRate);
+    else if (numChannels == 2)
+        Vo3Channel::processBlock (channels[0], buffer.getWritePointer (0), &channels[1], buffer.getWritePointer (1),
+                                  numSamples, bandGains.data(), level, sampleRate);
 }
 
 double Vo3Processor::getTailLengthSeconds() const { return 0.0; }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 
 //==============================================================================
 /** One audio channel of the equaliser: seven octave-spaced peaking filters in
@@ -24,6 +25,19 @@ public:
     /** Runs one sample. bandGainsDb points to the seven band targets in dB. */
     float process (float input, const float* bandGainsDb, float levelDb, float sampleRate) noexcept;
 
+    /** Runs a block through `lead`, and through `follower` too when given, with
+        exactly the result of calling process() on every sample of each. A
+        follower must be in step with its lead (see isInStepWith): both then
+        share one set of smoothed gains and coefficients, and their filters run
+        side by side. */
+    static void processBlock (Vo3Channel& lead, float* leadSamples,
+                              Vo3Channel* follower, float* followerSamples, int numSamples,
+                              const float* bandGainsDb, float levelDb, float sampleRate) noexcept;
+
+    /** True when both channels have the same smoothing state and coefficients,
+        as two channels prepared together and fed the same settings always do. */
+    bool isInStepWith (const Vo3Channel& other) const noexcept;
+
 private:
     struct Biquad
     {
@@ -31,14 +45,33 @@ private:
         float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
     };
 
-    static void setPeakingCoefficients (Biquad& stage, int band, float gainDb, float sampleRate) noexcept;
+    /** Everything that depends on the sample rate alone, worked out once per rate. */
+    struct RateTerms
+    {
+        float sampleRate = std::numeric_limits<float>::quiet_NaN();   // matches no rate until set
+        float smoothing = 0.0f;
+        std::array<float, numBands> alpha {}, minusTwoCosW0 {};
+        std::array<bool, numBands> beyondNyquist {};
+    };
+
+    struct LaneFilters;
+
+    void useRate (float sampleRate) noexcept;
+    void setPeakingCoefficients (int band, float gainDb) noexcept;
+    bool advanceSmoothing (const float* bandGainsDb, float levelDb) noexcept;
+    float levelGain() noexcept;
     void clearMemories() noexcept;
+    void copyControlsFrom (const Vo3Channel& lead) noexcept;
 
     std::array<Biquad, numBands> stages {};
     std::array<float, numBands> smoothedGainDb {};
     std::array<float, numBands> coeffGainDb {};
     float smoothedLevelDb = 0.0f;
     bool prepared = false;
+
+    // Caches that spare the per-sample transcendental work without changing a bit.
+    RateTerms rateTerms;
+    float levelGainDb = 0.0f, levelGainFactor = 1.0f;
 };
 
 //==============================================================================
