@@ -23,17 +23,20 @@ struct Vo3Channel::LaneFilters
     std::array<Lanes, numBands> b0, b1, b2, a1, a2;
     std::array<Lanes, numBands> x1, x2, y1, y2;
 
+    void loadCoefficients (const Vo3Channel& lead, int band) noexcept
+    {
+        const auto& stage = lead.stages[(size_t) band];
+        b0[(size_t) band] = both (stage.b0);
+        b1[(size_t) band] = both (stage.b1);
+        b2[(size_t) band] = both (stage.b2);
+        a1[(size_t) band] = both (stage.a1);
+        a2[(size_t) band] = both (stage.a2);
+    }
+
     void loadCoefficients (const Vo3Channel& lead) noexcept
     {
-        for (size_t band = 0; band < numBands; ++band)
-        {
-            const auto& stage = lead.stages[band];
-            b0[band] = both (stage.b0);
-            b1[band] = both (stage.b1);
-            b2[band] = both (stage.b2);
-            a1[band] = both (stage.a1);
-            a2[band] = both (stage.a2);
-        }
+        for (int band = 0; band < numBands; ++band)
+            loadCoefficients (lead, band);
     }
 
     void loadMemories (const Vo3Channel& lead, const Vo3Channel* follower) noexcept
@@ -140,6 +143,7 @@ void Vo3Channel::processBlock (Vo3Channel& lead, float* leadSamples,
     lead.useRate (sampleRate);
 
     LaneFilters filters;
+    filters.loadCoefficients (lead);
     filters.loadMemories (lead, follower);
 
     auto runSample = [&] (int i, Lanes gain)
@@ -158,12 +162,16 @@ void Vo3Channel::processBlock (Vo3Channel& lead, float* leadSamples,
 
     for (bool moving = true; moving && i < numSamples; ++i)
     {
-        moving = lead.advanceSmoothing (bandGainsDb, levelDb);
-        filters.loadCoefficients (lead);
+        const auto changes = lead.advanceSmoothing (bandGainsDb, levelDb);
+        moving = changes.moved;
+
+        for (int band = 0; band < numBands; ++band)
+            if ((changes.recomputedBands & (1u << band)) != 0)
+                filters.loadCoefficients (lead, band);
+
         runSample (i, both (lead.levelGain()));
     }
 
-    filters.loadCoefficients (lead);
     const auto restingGain = both (lead.levelGain());
 
     for (; i < numSamples; ++i)
@@ -230,19 +238,27 @@ void Vo3Channel::setPeakingCoefficients (int band, float gainDb) noexcept
 
     const float a = std::pow (10.0f, gainDb / 40.0f);
     const float alpha = rateTerms.alpha[(size_t) band];
-    const float a0 = 1.0f + alpha / a;
+    const float alphaTimesA = alpha * a;
+    const float alphaOverA = alpha / a;
+    const float a0 = 1.0f + alphaOverA;
 
-    stage.b0 = (1.0f + alpha * a) / a0;
-    stage.b1 = rateTerms.minusTwoCosW0[(size_t) band] / a0;
-    stage.a1 = stage.b1;
-    stage.b2 = (1.0f - alpha * a) / a0;
-    stage.a2 = (1.0f - alpha / a) / a0;
+    // The four divisions by a0 as one SIMD division: the same quotient per lane.
+    typedef float Quad __attribute__ ((vector_size (16)));
+    const Quad numerators { 1.0f + alphaTimesA, rateTerms.minusTwoCosW0[(size_t) band], 1.0f - alphaTimesA, 1.0f - alphaOverA };
+    const Quad normalised = numerators / Quad { a0, a0, a0, a0 };
+
+    stage.b0 = normalised[0];
+    stage.b1 = normalised[1];
+    stage.a1 = normalised[1];
+    stage.b2 = normalised[2];
+    stage.a2 = normalised[3];
 }
 
-bool Vo3Channel::advanceSmoothing (const float* bandGainsDb, float levelDb) noexcept
+Vo3Channel::SmoothingStep Vo3Channel::advanceSmoothing (const float* bandGainsDb, float levelDb) noexcept
 {
     const auto smoothing = rateTerms.smoothing;
     bool moved = false;
+    unsigned int recomputedBands = 0;
 
     for (int band = 0; band < numBands; ++band)
     {
@@ -257,13 +273,14 @@ bool Vo3Channel::advanceSmoothing (const float* bandGainsDb, float levelDb) noex
         {
             setPeakingCoefficients (band, smoothed);
             coeffGainDb[(size_t) band] = smoothed;
+            recomputedBands |= 1u << band;
         }
     }
 
     const auto nextLevel = (smoothing * (levelDb - smoothedLevelDb)) + smoothedLevelDb;
     moved = moved || nextLevel != smoothedLevelDb;
     smoothedLevelDb = nextLevel;
-    return moved;
+    return { moved, recomputedBands };
 }
 
 float Vo3Channel::levelGain() noexcept

@@ -56,9 +56,15 @@ private:
 
     struct LaneFilters;
 
+    struct SmoothingStep
+    {
+        bool moved;                        // false: every value sits at its fixed point
+        unsigned int recomputedBands;      // bit k: band k has new coefficients
+    };
+
     void useRate (float sampleRate) noexcept;
     void setPeakingCoefficients (int band, float gainDb) noexcept;
-    bool advanceSmoothing (const float* bandGainsDb, float levelDb) noexcept;
+    SmoothingStep advanceSmoothing (const float* bandGainsDb, float levelDb) noexcept;
     float levelGain() noexcept;
     void clearMemories() noexcept;
     void copyControlsFrom (const Vo3Channel& lead) noexcept;
