@@ -8,38 +8,108 @@
 //==============================================================================
 namespace
 {
-    // Two audio channels side by side in one SIMD register. Each operation is
-    // the very same IEEE single-precision operation per lane as in scalar code,
-    // so running channels together changes no result.
+    // Two audio channels side by side in one SIMD register, or four bands: each
+    // operation is the very same IEEE single-precision operation per lane as in
+    // scalar code, so working in lanes changes no result.
     typedef float Lanes __attribute__ ((vector_size (8)));
+    typedef float Quad __attribute__ ((vector_size (16)));
+    typedef int QuadMask __attribute__ ((vector_size (16)));
 
     inline Lanes both (float value) noexcept { return Lanes { value, value }; }
+    inline Quad all (float value) noexcept { return Quad { value, value, value, value }; }
+    inline bool anyLane (QuadMask mask) noexcept { return (mask[0] | mask[1] | mask[2] | mask[3]) != 0; }
+    inline Quad absolute (Quad values) noexcept { return (Quad) ((QuadMask) values & 0x7fffffff); }
+
+    /** Far inside the float range: filters fed with values up to this size,
+        from memories no larger, cannot overflow, whatever the settings. */
+    constexpr float tameLimit = 1.0e25f;
+
+    inline bool isTame (Lanes values) noexcept
+    {
+        return std::abs (values[0]) <= tameLimit && std::abs (values[1]) <= tameLimit;
+    }
+
+    /** The samples of one channel, or of two side by side. */
+    struct LaneIo
+    {
+        float* first;
+        float* second;   // null for a single channel
+
+        Lanes read (int i) const noexcept { return Lanes { first[i], second != nullptr ? second[i] : 0.0f }; }
+
+        void write (int i, Lanes values) const noexcept
+        {
+            first[i] = values[0];
+
+            if (second != nullptr)
+                second[i] = values[1];
+        }
+
+        bool isTame (int start, int count) const noexcept
+        {
+            bool tame = true;
+
+            for (int i = start; i < start + count; ++i)
+                tame = tame && ::isTame (read (i));
+
+            return tame;
+        }
+    };
+
+    /** Band k's value sits in lane k % 4 of vector k / 4; lane 7 is unused. */
+    struct BandQuads
+    {
+        Quad quads[2];
+
+        float operator[] (size_t band) const noexcept { return quads[band / 4][band % 4]; }
+    };
+
+    /** What the filters need for one sample: each band's coefficients (a1 is
+        always b1) and the output gain. */
+    struct ControlSnapshot
+    {
+        BandQuads b0, b1, b2, a2;
+        float gain;
+    };
+
+    struct FixedControls
+    {
+        const ControlSnapshot& snapshot;
+        const ControlSnapshot& at (int) const noexcept { return snapshot; }
+    };
+
+    struct TrackedControls
+    {
+        const ControlSnapshot* snapshots;
+        const ControlSnapshot& at (int i) const noexcept { return snapshots[i]; }
+    };
+
+    struct QuadCoefficients
+    {
+        Quad b0, b1, b2, a2;
+    };
+
+    /** The peaking filter's normalised coefficients for four bands at once,
+        lane by lane exactly what the scalar formulas give: amplitude is
+        10^(gain / 40), alpha is sin (w0) / 2. */
+    inline QuadCoefficients peakingCoefficients (Quad alpha, Quad amplitude, Quad minusTwoCosW0) noexcept
+    {
+        const auto one = all (1.0f);
+        const Quad alphaTimesA = alpha * amplitude;
+        const Quad alphaOverA = alpha / amplitude;
+        const Quad a0 = one + alphaOverA;
+        return { (one + alphaTimesA) / a0, minusTwoCosW0 / a0, (one - alphaTimesA) / a0, (one - alphaOverA) / a0 };
+    }
 }
 
-/** The seven filter stages of one or two channels, with their memories held in
-    registers for the length of a block. */
+//==============================================================================
+/** The filter memories of one or two channels, held in SIMD lanes for the
+    length of a block. */
 struct Vo3Channel::LaneFilters
 {
-    std::array<Lanes, numBands> b0, b1, b2, a1, a2;
     std::array<Lanes, numBands> x1, x2, y1, y2;
 
-    void loadCoefficients (const Vo3Channel& lead, int band) noexcept
-    {
-        const auto& stage = lead.stages[(size_t) band];
-        b0[(size_t) band] = both (stage.b0);
-        b1[(size_t) band] = both (stage.b1);
-        b2[(size_t) band] = both (stage.b2);
-        a1[(size_t) band] = both (stage.a1);
-        a2[(size_t) band] = both (stage.a2);
-    }
-
-    void loadCoefficients (const Vo3Channel& lead) noexcept
-    {
-        for (int band = 0; band < numBands; ++band)
-            loadCoefficients (lead, band);
-    }
-
-    void loadMemories (const Vo3Channel& lead, const Vo3Channel* follower) noexcept
+    void load (const Vo3Channel& lead, const Vo3Channel* follower) noexcept
     {
         for (size_t band = 0; band < numBands; ++band)
         {
@@ -52,7 +122,7 @@ struct Vo3Channel::LaneFilters
         }
     }
 
-    void storeMemories (Vo3Channel& lead, Vo3Channel* follower) const noexcept
+    void store (Vo3Channel& lead, Vo3Channel* follower) const noexcept
     {
         for (size_t band = 0; band < numBands; ++band)
         {
@@ -73,29 +143,262 @@ struct Vo3Channel::LaneFilters
         }
     }
 
-    /** Direct form I, summed in the order b0 x, b1 x1, b2 x2, a1 y1, a2 y2. */
-    Lanes run (Lanes x) noexcept
+    /** Runs samples [start, start + count) through all seven stages. */
+    template <typename Controls>
+    void run (const LaneIo& io, int start, int count, const Controls& controls) noexcept
     {
-        for (size_t band = 0; band < numBands; ++band)
-        {
-            const Lanes y = b0[band] * x + b1[band] * x1[band] + b2[band] * x2[band] - a1[band] * y1[band] - a2[band] * y2[band];
-            x2[band] = x1[band];
-            x1[band] = x;
-            y2[band] = y1[band];
-            y1[band] = y;
-            x = y;
-        }
+        if (io.isTame (start, count) && memoriesAreTame())
+            runWavefront (io, start, count, controls);
+        else
+            runSampleBySample (io, start, count, controls);
+    }
 
-        // A NaN or infinity from upstream would otherwise sit in the recursive
-        // memories for good and silence the track until the host re-prepares
-        // us. Every stage has a non-zero b0, so a bad value anywhere shows here.
-        if (__builtin_expect (! (std::isfinite (x[0]) && std::isfinite (x[1])), 0))
+private:
+    /** Direct form I, summed in the order b0 x, b1 x1, b2 x2, a1 y1, a2 y2. */
+    Lanes stage (size_t band, const ControlSnapshot& c, Lanes x) noexcept
+    {
+        const auto feedback = both (c.b1[band]);
+        const Lanes y = both (c.b0[band]) * x + feedback * x1[band] + both (c.b2[band]) * x2[band]
+                        - feedback * y1[band] - both (c.a2[band]) * y2[band];
+        x2[band] = x1[band];
+        x1[band] = x;
+        y2[band] = y1[band];
+        y1[band] = y;
+        return y;
+    }
+
+    bool memoriesAreTame() const noexcept
+    {
+        bool tame = true;
+
+        for (size_t band = 0; band < numBands; ++band)
+            tame = tame && isTame (x1[band]) && isTame (x2[band]) && isTame (y1[band]) && isTame (y2[band]);
+
+        return tame;
+    }
+
+    /** Sample after sample, each through all stages: the order the algorithm
+        is defined in, needed where a NaN or infinity may turn up. */
+    template <typename Controls>
+    void runSampleBySample (const LaneIo& io, int start, int count, const Controls& controls) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const auto& snapshot = controls.at (i);
+            auto x = io.read (start + i);
+
+            for (size_t band = 0; band < numBands; ++band)
+                x = stage (band, snapshot, x);
+
+            // A NaN or infinity from upstream would otherwise sit in the
+            // recursive memories for good and silence the track until the host
+            // re-prepares us. Every stage has a non-zero b0, so a bad value
+            // anywhere shows up in the last stage's output.
             for (int lane = 0; lane < 2; ++lane)
                 if (! std::isfinite (x[lane]))
                     for (size_t band = 0; band < numBands; ++band)
                         x1[band][lane] = x2[band][lane] = y1[band][lane] = y2[band][lane] = 0.0f;
 
-        return x;
+            io.write (start + i, x * both (snapshot.gain));
+        }
+    }
+
+    /** The same arithmetic in a different order: in step t, stage k works on
+        sample t - k. The seven stages of one step do not wait for each other,
+        so the processor overlaps them, where sample after sample would leave
+        it waiting on each stage's result in turn. Only for tame signals, which
+        cannot produce a NaN or infinity partway through. */
+    template <typename Controls>
+    void runWavefront (const LaneIo& io, int start, int count, const Controls& controls) noexcept
+    {
+        std::array<Lanes, numBands> pending {};   // pending[k]: stage k's input in this step
+
+        auto step = [&] (int t, auto busy)
+        {
+            for (size_t band = numBands - 1; band > 0; --band)
+            {
+                const auto i = t - (int) band;
+
+                if (busy (i))
+                {
+                    const auto y = stage (band, controls.at (i), pending[band]);
+
+                    if (band == numBands - 1)
+                        io.write (start + i, y * both (controls.at (i).gain));
+                    else
+                        pending[band + 1] = y;
+                }
+            }
+
+            if (busy (t))
+                pending[1] = stage (0, controls.at (t), io.read (start + t));
+        };
+
+        const auto inBlock = [count] (int i) { return i >= 0 && i < count; };
+        const auto always = [] (int) { return true; };
+        const auto lastStage = numBands - 1;
+
+        int t = 0;
+
+        for (; t < lastStage; ++t)
+            step (t, inBlock);
+
+        for (; t < count; ++t)
+            step (t, always);
+
+        for (; t < count + lastStage; ++t)
+            step (t, inBlock);
+    }
+};
+
+//==============================================================================
+/** The coefficients and output gain for each sample of a stretch in which the
+    smoothing moves, worked out ahead of the filtering, four bands at a time in
+    SIMD lanes. The powers of separate bands and samples do not wait on one
+    another, nor on the filters, so the processor overlaps them. */
+struct Vo3Channel::ControlTrack
+{
+    static constexpr int capacity = 16;
+
+    std::array<ControlSnapshot, capacity> snapshots;
+    int length = 0;
+
+    /** The lead's coefficients as they stand, with its current output gain. */
+    static ControlSnapshot snapshotOf (Vo3Channel& lead) noexcept
+    {
+        ControlSnapshot snapshot {};
+
+        for (size_t band = 0; band < numBands; ++band)
+        {
+            const auto& stage = lead.stages[band];
+            snapshot.b0.quads[band / 4][band % 4] = stage.b0;
+            snapshot.b1.quads[band / 4][band % 4] = stage.b1;
+            snapshot.b2.quads[band / 4][band % 4] = stage.b2;
+            snapshot.a2.quads[band / 4][band % 4] = stage.a2;
+        }
+
+        snapshot.gain = lead.levelGain();
+        return snapshot;
+    }
+
+    /** Advances the lead's smoothing by up to `limit` samples; false once a
+        step changed nothing, after which every later step changes nothing.
+
+        Three passes: the smoothing steps, then every power the steps call for,
+        then the coefficients. Kept apart, the powers run back to back without
+        the rest of the state to save around each call, and do not wait on one
+        another. */
+    bool plan (Vo3Channel& lead, int limit, const float* bandGainsDb, float levelDb) noexcept
+    {
+        const auto& terms = lead.rateTerms;
+        BandQuads smoothed {}, computedAt {}, target {}, alpha {}, minusTwoCosW0 {};
+        QuadMask outOfRange[2] { { 0, 0, 0, -1 }, { 0, 0, 0, -1 } };
+
+        for (size_t band = 0; band < numBands; ++band)
+        {
+            const auto h = band / 4, l = band % 4;
+            smoothed.quads[h][l] = lead.smoothedGainDb[band];
+            computedAt.quads[h][l] = lead.coeffGainDb[band];
+            target.quads[h][l] = bandGainsDb[band];
+            alpha.quads[h][l] = terms.alpha[band];
+            minusTwoCosW0.quads[h][l] = terms.minusTwoCosW0[band];
+            outOfRange[h][l] = terms.beyondNyquist[band] ? -1 : 0;
+        }
+
+        struct Step
+        {
+            BandQuads gainDb;             // the smoothed gains after this step
+            QuadMask recompute[2];        // the bands whose coefficients follow them
+            BandQuads amplitude;          // 10^(gain / 40) where they do
+            float levelDb;
+        };
+
+        std::array<Step, capacity> steps;
+        const auto smoothing = all (terms.smoothing);
+        const auto threshold = all (0.002f);
+        bool moving = true;
+
+        for (length = 0; moving && length < limit; ++length)
+        {
+            auto& step = steps[(size_t) length];
+            bool moved = false;
+
+            for (size_t h = 0; h < 2; ++h)
+            {
+                auto& s = smoothed.quads[h];
+                const Quad next = ((target.quads[h] - s) * smoothing) + s;
+                moved = moved || anyLane (next != s);
+                s = next;
+
+                // Recomputing costs a power; below this step the difference
+                // is far under anything audible.
+                step.recompute[h] = absolute (s - computedAt.quads[h]) > threshold;
+                computedAt.quads[h] = step.recompute[h] ? s : computedAt.quads[h];
+            }
+
+            step.gainDb = smoothed;
+            step.levelDb = (terms.smoothing * (levelDb - lead.smoothedLevelDb)) + lead.smoothedLevelDb;
+            moved = moved || step.levelDb != lead.smoothedLevelDb;
+            lead.smoothedLevelDb = step.levelDb;
+            moving = moved;
+        }
+
+        for (int j = 0; j < length; ++j)
+        {
+            auto& step = steps[(size_t) j];
+
+            for (size_t h = 0; h < 2; ++h)
+            {
+                step.amplitude.quads[h] = all (1.0f);
+
+                for (int l = 0; l < 4; ++l)
+                    if (step.recompute[h][l] != 0)
+                        step.amplitude.quads[h][l] = std::pow (10.0f, step.gainDb.quads[h][l] / 40.0f);
+            }
+
+            lead.smoothedLevelDb = step.levelDb;
+            snapshots[(size_t) j].gain = lead.levelGain();
+        }
+
+        auto current = snapshotOf (lead);
+
+        for (int j = 0; j < length; ++j)
+        {
+            const auto& step = steps[(size_t) j];
+
+            for (size_t h = 0; h < 2; ++h)
+            {
+                const auto recompute = step.recompute[h];
+
+                if (! anyLane (recompute))
+                    continue;
+
+                const auto c = peakingCoefficients (alpha.quads[h], step.amplitude.quads[h], minusTwoCosW0.quads[h]);
+                const auto identity = outOfRange[h];
+                current.b0.quads[h] = recompute ? (identity ? all (1.0f) : c.b0) : current.b0.quads[h];
+                current.b1.quads[h] = recompute ? (identity ? all (0.0f) : c.b1) : current.b1.quads[h];
+                current.b2.quads[h] = recompute ? (identity ? all (0.0f) : c.b2) : current.b2.quads[h];
+                current.a2.quads[h] = recompute ? (identity ? all (0.0f) : c.a2) : current.a2.quads[h];
+            }
+
+            const auto gain = snapshots[(size_t) j].gain;
+            snapshots[(size_t) j] = current;
+            snapshots[(size_t) j].gain = gain;
+        }
+
+        for (size_t band = 0; band < numBands; ++band)
+        {
+            auto& stage = lead.stages[band];
+            lead.smoothedGainDb[band] = smoothed[band];
+            lead.coeffGainDb[band] = computedAt[band];
+            stage.b0 = current.b0[band];
+            stage.b1 = current.b1[band];
+            stage.a1 = current.b1[band];
+            stage.b2 = current.b2[band];
+            stage.a2 = current.a2[band];
+        }
+
+        return moving;
     }
 };
 
@@ -142,42 +445,32 @@ void Vo3Channel::processBlock (Vo3Channel& lead, float* leadSamples,
 
     lead.useRate (sampleRate);
 
+    const LaneIo io { leadSamples, follower != nullptr ? followerSamples : nullptr };
     LaneFilters filters;
-    filters.loadCoefficients (lead);
-    filters.loadMemories (lead, follower);
+    filters.load (lead, follower);
 
-    auto runSample = [&] (int i, Lanes gain)
+    // While the smoothing moves, coefficients and level may change on any
+    // sample: they are worked out ahead for a stretch of samples, then the
+    // filters run through it. Once one step of the smoothing changes nothing,
+    // nothing changes for the rest of the block: the targets are fixed, and so
+    // is the smoothing's fixed point.
+    int done = 0;
+
+    for (bool moving = true; moving && done < numSamples;)
     {
-        const auto output = filters.run (Lanes { leadSamples[i], follower != nullptr ? followerSamples[i] : 0.0f }) * gain;
-        leadSamples[i] = output[0];
-
-        if (follower != nullptr)
-            followerSamples[i] = output[1];
-    };
-
-    // While the smoothing still moves, coefficients and level can change on
-    // any sample. Once one step of it changes nothing, nothing will change for
-    // the rest of the block: the targets are fixed, and so is the fixed point.
-    int i = 0;
-
-    for (bool moving = true; moving && i < numSamples; ++i)
-    {
-        const auto changes = lead.advanceSmoothing (bandGainsDb, levelDb);
-        moving = changes.moved;
-
-        for (int band = 0; band < numBands; ++band)
-            if ((changes.recomputedBands & (1u << band)) != 0)
-                filters.loadCoefficients (lead, band);
-
-        runSample (i, both (lead.levelGain()));
+        ControlTrack track;
+        moving = track.plan (lead, juce::jmin (ControlTrack::capacity, numSamples - done), bandGainsDb, levelDb);
+        filters.run (io, done, track.length, TrackedControls { track.snapshots.data() });
+        done += track.length;
     }
 
-    const auto restingGain = both (lead.levelGain());
+    if (done < numSamples)
+    {
+        const auto resting = ControlTrack::snapshotOf (lead);
+        filters.run (io, done, numSamples - done, FixedControls { resting });
+    }
 
-    for (; i < numSamples; ++i)
-        runSample (i, restingGain);
-
-    filters.storeMemories (lead, follower);
+    filters.store (lead, follower);
 
     if (follower != nullptr)
         follower->copyControlsFrom (lead);
@@ -236,51 +529,14 @@ void Vo3Channel::setPeakingCoefficients (int band, float gainDb) noexcept
         return;
     }
 
-    const float a = std::pow (10.0f, gainDb / 40.0f);
-    const float alpha = rateTerms.alpha[(size_t) band];
-    const float alphaTimesA = alpha * a;
-    const float alphaOverA = alpha / a;
-    const float a0 = 1.0f + alphaOverA;
-
-    // The four divisions by a0 as one SIMD division: the same quotient per lane.
-    typedef float Quad __attribute__ ((vector_size (16)));
-    const Quad numerators { 1.0f + alphaTimesA, rateTerms.minusTwoCosW0[(size_t) band], 1.0f - alphaTimesA, 1.0f - alphaOverA };
-    const Quad normalised = numerators / Quad { a0, a0, a0, a0 };
-
-    stage.b0 = normalised[0];
-    stage.b1 = normalised[1];
-    stage.a1 = normalised[1];
-    stage.b2 = normalised[2];
-    stage.a2 = normalised[3];
-}
-
-Vo3Channel::SmoothingStep Vo3Channel::advanceSmoothing (const float* bandGainsDb, float levelDb) noexcept
-{
-    const auto smoothing = rateTerms.smoothing;
-    bool moved = false;
-    unsigned int recomputedBands = 0;
-
-    for (int band = 0; band < numBands; ++band)
-    {
-        auto& smoothed = smoothedGainDb[(size_t) band];
-        const auto next = ((bandGainsDb[band] - smoothed) * smoothing) + smoothed;
-        moved = moved || next != smoothed;
-        smoothed = next;
-
-        // Recomputing costs a power; below this step the difference is far
-        // under anything audible.
-        if (std::abs (smoothed - coeffGainDb[(size_t) band]) > 0.002f)
-        {
-            setPeakingCoefficients (band, smoothed);
-            coeffGainDb[(size_t) band] = smoothed;
-            recomputedBands |= 1u << band;
-        }
-    }
-
-    const auto nextLevel = (smoothing * (levelDb - smoothedLevelDb)) + smoothedLevelDb;
-    moved = moved || nextLevel != smoothedLevelDb;
-    smoothedLevelDb = nextLevel;
-    return { moved, recomputedBands };
+    const auto amplitude = std::pow (10.0f, gainDb / 40.0f);
+    const auto c = peakingCoefficients (all (rateTerms.alpha[(size_t) band]), all (amplitude),
+                                        all (rateTerms.minusTwoCosW0[(size_t) band]));
+    stage.b0 = c.b0[0];
+    stage.b1 = c.b1[0];
+    stage.a1 = c.b1[0];
+    stage.b2 = c.b2[0];
+    stage.a2 = c.a2[0];
 }
 
 float Vo3Channel::levelGain() noexcept

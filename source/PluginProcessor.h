@@ -55,16 +55,10 @@ private:
     };
 
     struct LaneFilters;
-
-    struct SmoothingStep
-    {
-        bool moved;                        // false: every value sits at its fixed point
-        unsigned int recomputedBands;      // bit k: band k has new coefficients
-    };
+    struct ControlTrack;
 
     void useRate (float sampleRate) noexcept;
     void setPeakingCoefficients (int band, float gainDb) noexcept;
-    SmoothingStep advanceSmoothing (const float* bandGainsDb, float levelDb) noexcept;
     float levelGain() noexcept;
     void clearMemories() noexcept;
     void copyControlsFrom (const Vo3Channel& lead) noexcept;
