@@ -43,21 +43,27 @@ namespace
         }
     };
 
-    /** New targets for every parameter on every block, as dense automation. */
+    /** New targets for every parameter on every block: jumps anywhere in the
+        range (the smoothing never rests), or slow sweeps (half a hertz, as a
+        hand on a fader or an LFO would draw them). */
     struct Automation
     {
         std::vector<std::array<float, 8>> targets;
         size_t next = 0;
 
-        Automation()
+        explicit Automation (bool jumps)
         {
             std::mt19937 random { 5 };
             std::uniform_real_distribution<float> dB { -15.0f, 15.0f };
             targets.resize (997);
 
-            for (auto& step : targets)
-                for (auto& value : step)
-                    value = std::round (dB (random) * 100.0f) / 100.0f;
+            for (size_t block = 0; block < targets.size(); ++block)
+                for (size_t k = 0; k < 8; ++k)
+                {
+                    const auto seconds = (double) (block * blockSize) / rate;
+                    const auto value = jumps ? dB (random) : (float) (12.0 * std::sin (M_PI * seconds + (double) k));
+                    targets[block][k] = std::round (value * 100.0f) / 100.0f;
+                }
         }
 
         const std::array<float, 8>& advance() { return targets[next++ % targets.size()]; }
@@ -147,14 +153,16 @@ namespace
         countFrames (state, blockSize);
     }
 
-    void runLiteral (benchmark::State& state, bool automated)
+    enum class Moves { none, sweeps, jumps };
+
+    void runLiteral (benchmark::State& state, Moves moves)
     {
         ReferenceChannel channels[2];
         channels[0].prepare (rate);
         channels[1].prepare (rate);
         juce::AudioBuffer<float> block (2, blockSize);
         NoiseSource noise;
-        Automation automation;
+        Automation automation { moves == Moves::jumps };
         std::array<float, 8> targets;
         std::copy (std::begin (restingGains), std::end (restingGains), targets.begin());
         targets[7] = restingLevel;
@@ -165,7 +173,7 @@ namespace
 
         for (auto _ : state)
         {
-            if (automated)
+            if (moves != Moves::none)
                 targets = automation.advance();
 
             noise.fill (block);
@@ -184,16 +192,17 @@ namespace
         countFrames (state, blockSize);
     }
 
-    void literalAtRest (benchmark::State& state) { runLiteral (state, false); }
-    void literalAutomated (benchmark::State& state) { runLiteral (state, true); }
+    void literalAtRest (benchmark::State& state) { runLiteral (state, Moves::none); }
+    void literalAutomated (benchmark::State& state) { runLiteral (state, Moves::jumps); }
+    void literalSwept (benchmark::State& state) { runLiteral (state, Moves::sweeps); }
 
-    void shippedAutomated (benchmark::State& state)
+    void runShippedAutomated (benchmark::State& state, Moves moves)
     {
         auto processor = settledProcessor();
         juce::AudioBuffer<float> block (2, blockSize);
         juce::MidiBuffer midi;
         NoiseSource noise;
-        Automation automation;
+        Automation automation { moves == Moves::jumps };
 
         for (auto _ : state)
         {
@@ -209,6 +218,9 @@ namespace
 
         countFrames (state, blockSize);
     }
+
+    void shippedAutomated (benchmark::State& state) { runShippedAutomated (state, Moves::jumps); }
+    void shippedSwept (benchmark::State& state) { runShippedAutomated (state, Moves::sweeps); }
 
     /** One loud block, then `quietBlocks` more: of silence (the filters ring
         down through the denormal range) or of noise (the steady case). */
@@ -247,6 +259,8 @@ BENCHMARK (juceCascadeAtRest);
 BENCHMARK (literalAtRest);
 BENCHMARK (shippedAutomated);
 BENCHMARK (literalAutomated);
+BENCHMARK (shippedSwept);
+BENCHMARK (literalSwept);
 BENCHMARK (shippedSteady);
 BENCHMARK (shippedDecayingTail);
 
@@ -277,7 +291,8 @@ public:
         std::printf ("\nRatios, ns per stereo frame of this run:\n");
         ratio ("at rest / JUCE IIR cascade", "shippedAtRest", "juceCascadeAtRest", "<= 0.4");
         ratio ("at rest / literal algorithm", "shippedAtRest", "literalAtRest", "<= 0.25");
-        ratio ("automated / literal algorithm", "shippedAutomated", "literalAutomated", "<= 0.5");
+        ratio ("automated (jumps) / literal algorithm", "shippedAutomated", "literalAutomated", "<= 0.5");
+        ratio ("automated (sweeps) / literal algorithm", "shippedSwept", "literalSwept", "<= 0.5");
         ratio ("decaying tail / steady", "shippedDecayingTail", "shippedSteady", "about 1");
     }
 

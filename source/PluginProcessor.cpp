@@ -309,6 +309,7 @@ struct Vo3Channel::ControlTrack
         {
             BandQuads gainDb;             // the smoothed gains after this step
             QuadMask recompute[2];        // the bands whose coefficients follow them
+            unsigned int recomputeBits;   // the same, bit k for band k
             BandQuads amplitude;          // 10^(gain / 40) where they do
             float levelDb;
         };
@@ -322,6 +323,7 @@ struct Vo3Channel::ControlTrack
         {
             auto& step = steps[(size_t) length];
             bool moved = false;
+            unsigned int bits = 0;
 
             for (size_t h = 0; h < 2; ++h)
             {
@@ -332,9 +334,13 @@ struct Vo3Channel::ControlTrack
 
                 // Recomputing costs a power; below this step the difference
                 // is far under anything audible.
-                step.recompute[h] = absolute (s - computedAt.quads[h]) > threshold;
-                computedAt.quads[h] = step.recompute[h] ? s : computedAt.quads[h];
+                const QuadMask recompute = absolute (s - computedAt.quads[h]) > threshold;
+                step.recompute[h] = recompute;
+                computedAt.quads[h] = recompute ? s : computedAt.quads[h];
+                bits |= (unsigned int) ((recompute[0] & 1) | (recompute[1] & 2) | (recompute[2] & 4) | (recompute[3] & 8)) << (4 * h);
             }
+
+            step.recomputeBits = bits;
 
             step.gainDb = smoothed;
             step.levelDb = (terms.smoothing * (levelDb - lead.smoothedLevelDb)) + lead.smoothedLevelDb;
@@ -347,13 +353,12 @@ struct Vo3Channel::ControlTrack
         {
             auto& step = steps[(size_t) j];
 
-            for (size_t h = 0; h < 2; ++h)
-            {
-                step.amplitude.quads[h] = all (1.0f);
+            step.amplitude = { { all (1.0f), all (1.0f) } };
 
-                for (int l = 0; l < 4; ++l)
-                    if (step.recompute[h][l] != 0)
-                        step.amplitude.quads[h][l] = std::pow (10.0f, step.gainDb.quads[h][l] / 40.0f);
+            for (auto bits = step.recomputeBits; bits != 0; bits &= bits - 1)
+            {
+                const auto band = (size_t) __builtin_ctz (bits);
+                step.amplitude.quads[band / 4][band % 4] = std::pow (10.0f, step.gainDb[band] / 40.0f);
             }
 
             lead.smoothedLevelDb = step.levelDb;
