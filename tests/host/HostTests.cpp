@@ -191,36 +191,14 @@ TEST (HostedBundle, StateSavedThroughTheHostRestoresEveryValueInAFreshInstance)
 //==============================================================================
 namespace
 {
-    /** Swaps the plug-in's own block inside a state saved by the host, keeping
-        the host's wrapper and the client's trailer as they were. */
     juce::MemoryBlock withProcessorBlock (const juce::MemoryBlock& hostState, const std::string& processorXml)
     {
-        auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-        auto* componentElement = head != nullptr ? head->getChildByName ("IComponent") : nullptr;
-
-        if (componentElement == nullptr)
-        {
-            ADD_FAILURE() << "the host's state has no component state";
-            return {};
-        }
-
-        juce::MemoryBlock componentState;
-        componentState.fromBase64Encoding (componentElement->getAllSubText());
-        const auto ownBlockSize = 9 + (size_t) juce::ByteOrder::littleEndianInt (componentState.begin() + 4);
-
         juce::MemoryOutputStream crafted;
         crafted.writeInt (0x21324356);
         crafted.writeInt ((int) processorXml.size());
         crafted.write (processorXml.data(), processorXml.size());
         crafted.writeByte (0);
-        crafted.write (componentState.begin() + ownBlockSize, componentState.getSize() - ownBlockSize);
-
-        componentElement->deleteAllTextElements();
-        componentElement->addTextElement (crafted.getMemoryBlock().toBase64Encoding());
-
-        juce::MemoryBlock result;
-        juce::AudioProcessor::copyXmlToBinary (*head, result);
-        return result;
+        return vo3host::withProcessorState (hostState, crafted.getMemoryBlock());
     }
 }
 

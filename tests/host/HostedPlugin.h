@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "host/PluginHost.h"
 
 #include <gtest/gtest.h>
 
@@ -26,24 +26,19 @@ namespace hostedPlugin
 
     inline juce::PluginDescription describe()
     {
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, bundlePath());
+        juce::PluginDescription description;
+        juce::String error;
 
-        if (found.size() != 1)
-        {
-            ADD_FAILURE() << "expected one plug-in in " << bundlePath() << ", found " << found.size();
-            return {};
-        }
+        if (! vo3host::describe (bundlePath(), description, error))
+            ADD_FAILURE() << error;
 
-        return *found[0];
+        return description;
     }
 
     inline std::unique_ptr<juce::AudioPluginInstance> load (double rate = 48000.0, int blockSize = 512)
     {
-        juce::VST3PluginFormat format;
         juce::String error;
-        auto instance = format.createInstanceFromDescription (describe(), rate, blockSize, error);
+        auto instance = vo3host::load (bundlePath(), rate, blockSize, error);
 
         if (instance == nullptr)
             ADD_FAILURE() << "could not load " << bundlePath() << ": " << error;
@@ -53,11 +48,11 @@ namespace hostedPlugin
 
     inline juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name)
     {
-        for (auto* parameter : instance.getParameters())
-            if (parameter->getName (100) == name)
-                return parameter;
+        auto* parameter = vo3host::parameterNamed (instance, name);
 
-        ADD_FAILURE() << "no parameter named " << name;
-        return nullptr;
+        if (parameter == nullptr)
+            ADD_FAILURE() << "no parameter named " << name;
+
+        return parameter;
     }
 }

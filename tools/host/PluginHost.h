@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+/** Loads the built VO-3 EQ bundle the way a DAW does, through the VST3
+    module's entry points, its factory, component and edit controller, and
+    reaches the plug-in's own saved-state block inside what the host saves. */
+namespace vo3host
+{
+    /** The single plug-in in the bundle at `bundlePath`; false, with the
+        reason in `error`, when there is none. */
+    bool describe (const juce::String& bundlePath, juce::PluginDescription& description, juce::String& error);
+
+    std::unique_ptr<juce::AudioPluginInstance> load (const juce::String& bundlePath, double sampleRate,
+                                                     int blockSize, juce::String& error);
+
+    /** The plug-in's parameter with this name, or null. */
+    juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance&, const juce::String& name);
+
+    /** The plug-in's own saved-state block, as a project stores it for the
+        processor (header, XML and terminating zero), without the host's
+        wrapper or the client's trailer. Empty when it cannot be found. */
+    juce::MemoryBlock processorState (juce::AudioPluginInstance&);
+
+    /** Restores a block of the plug-in's own, as if the host reopened a project
+        that held it. */
+    void restoreProcessorState (juce::AudioPluginInstance&, const juce::MemoryBlock& processorBlock);
+
+    /** Replaces the plug-in's own block inside a state the host saved, keeping
+        the host's wrapper and the client's trailer as they are. */
+    juce::MemoryBlock withProcessorState (const juce::MemoryBlock& hostState, const juce::MemoryBlock& processorBlock);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+struct ResponsePoint
+{
+    double frequencyHz, gainDb;
+};
+
+/** Draws a magnitude response on a log-frequency, dB grid with the seven band
+    centres marked, and the title and subtitle above it. */
+juce::Image drawResponsePlot (const std::vector<ResponsePoint>& response, const juce::String& title, const juce::String& subtitle);
