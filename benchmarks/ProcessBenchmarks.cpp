@@ -120,14 +120,14 @@ namespace
     {
         using Filter = juce::dsp::IIR::Filter<float>;
         std::array<std::array<Filter, 7>, 2> filters;
-        const juce::dsp::ProcessSpec spec { rate, (juce::uint32) blockSize, 1 };
+        const juce::dsp::ProcessSpec processSpec { rate, (juce::uint32) blockSize, 1 };
 
         for (auto& channel : filters)
             for (size_t band = 0; band < 7; ++band)
             {
                 channel[band].coefficients = juce::dsp::IIR::Coefficients<float>::makePeakFilter (
                     rate, Vo3Channel::bandFreq[band], 1.0f, juce::Decibels::decibelsToGain (restingGains[band]));
-                channel[band].prepare (spec);
+                channel[band].prepare (processSpec);
             }
 
         juce::AudioBuffer<float> block (2, blockSize);

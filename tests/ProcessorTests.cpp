@@ -131,6 +131,18 @@ namespace
         return { signals::noise (length, seed), signals::noise (length, seed + 1) };
     }
 
+    /** From here on, both processors must turn the same input into the same
+        output on every channel: their filters and smoothing are in the same state. */
+    void expectSameOutputFromHere (Vo3Processor& a, Vo3Processor& b, unsigned seed, int blockSize = 256)
+    {
+        const auto input = stereoNoise (2048, seed);
+        const auto fromA = processInBlocks (a, input, blockSize);
+        const auto fromB = processInBlocks (b, input, blockSize);
+
+        for (int c = 0; c < 2; ++c)
+            EXPECT_TRUE (sameSamples (fromA, c, fromB.getReadPointer (c), fromB.getNumSamples())) << "channel " << c;
+    }
+
     void setSomeGains (Vo3Processor& processor)
     {
         const float gains[] = { 12.0f, -9.0f, 4.5f, -15.0f, 7.25f, 15.0f, -3.0f };
@@ -190,7 +202,6 @@ TEST (ProcessorAudio, BypassPassesAudioUntouchedAndFreezesTheFilters)
 {
     const auto before = stereoNoise (2000, 5);
     const auto during = stereoNoise (3000, 7);
-    const auto after = stereoNoise (2000, 9);
 
     auto bypassed = makePrepared();
     auto uninterrupted = makePrepared();
@@ -221,11 +232,7 @@ TEST (ProcessorAudio, BypassPassesAudioUntouchedAndFreezesTheFilters)
     // Released, the bypassed processor carries on as if the bypassed stretch
     // had never happened: no reset, no crossfade.
     setPlain (*bypassed, "bypass", 0.0f);
-    const auto resumed = processInBlocks (*bypassed, after, 128);
-    const auto reference = processInBlocks (*uninterrupted, after, 128);
-
-    for (int c = 0; c < 2; ++c)
-        EXPECT_TRUE (sameSamples (resumed, c, reference.getReadPointer (c), 2000)) << "channel " << c;
+    expectSameOutputFromHere (*bypassed, *uninterrupted, 9, 128);
 }
 
 TEST (ProcessorAudio, BypassCountsAsOnOnlyAboveOneHalf)
@@ -259,12 +266,7 @@ TEST (ProcessorAudio, HostBypassLeavesAudioAndTheBypassParameterAlone)
         EXPECT_TRUE (sameSamples (block, c, input[(size_t) c].data(), 1024));
 
     EXPECT_EQ (plain (*processor, "bypass"), 0.0f);
-
-    const auto later = stereoNoise (1024, 15);
-    const auto resumed = processInBlocks (*processor, later, 256);
-    const auto reference = processInBlocks (*uninterrupted, later, 256);
-    for (int c = 0; c < 2; ++c)
-        EXPECT_TRUE (sameSamples (resumed, c, reference.getReadPointer (c), 1024));
+    expectSameOutputFromHere (*processor, *uninterrupted, 15);
 }
 
 TEST (ProcessorAudio, ChannelsBeyondTheSecondPassUnchanged)
@@ -297,12 +299,7 @@ TEST (ProcessorAudio, EmptyBlocksChangeNothing)
     processor->processBlock (noSamples, midi);
     processor->processBlock (noChannels, midi);
 
-    const auto input = stereoNoise (1024, 23);
-    const auto output = processInBlocks (*processor, input, 1024);
-    const auto reference = processInBlocks (*fresh, input, 1024);
-
-    for (int c = 0; c < 2; ++c)
-        EXPECT_TRUE (sameSamples (output, c, reference.getReadPointer (c), 1024));
+    expectSameOutputFromHere (*processor, *fresh, 23, 1024);
 }
 
 TEST (ProcessorAudio, MonoRunsOnlyTheFirstChannel)
@@ -335,12 +332,7 @@ TEST (ProcessorAudio, ProcessingBeforePrepareRunsAtTheDefaultRate)
     auto prepared = makePrepared (44100.0);
     setSomeGains (*prepared);
 
-    const auto input = stereoNoise (2048, 29);
-    const auto output = processInBlocks (unprepared, input, 512);
-    const auto reference = processInBlocks (*prepared, input, 512);
-
-    for (int c = 0; c < 2; ++c)
-        EXPECT_TRUE (sameSamples (output, c, reference.getReadPointer (c), 2048));
+    expectSameOutputFromHere (unprepared, *prepared, 29, 512);
 }
 
 TEST (ProcessorAudio, AParameterChangeGlidesInFromTheNextBlock)
