@@ -27,9 +27,9 @@ public:
 
     /** Runs a block through `lead`, and through `follower` too when given, with
         exactly the result of calling process() on every sample of each. A
-        follower must be in step with its lead (see isInStepWith): both then
-        share one set of smoothed gains and coefficients, and their filters run
-        side by side. */
+        follower in step with its lead (see isInStepWith) shares one set of
+        smoothed gains and coefficients with it, and their filters run side by
+        side; one that is not is simply run on its own. */
     static void processBlock (Vo3Channel& lead, float* leadSamples,
                               Vo3Channel* follower, float* followerSamples, int numSamples,
                               const float* bandGainsDb, float levelDb, float sampleRate) noexcept;
