@@ -1,21 +1,11 @@
 #include "PluginEditor.h"
+#include "PedalFont.h"
 
 namespace
 {
     const juce::Colour ink { 0xffffffff };
     const juce::Colour inkSub { 0xffc9c9cf };
     const juce::Colour amber { 0xffffb340 };
-
-    /** Fonts are described by height and style only; JUCE 8 wants them built
-        through FontOptions, JUCE 7 through the Font constructor. */
-    juce::Font pedalFont (float height, int styleFlags)
-    {
-       #if JUCE_MAJOR_VERSION >= 8
-        return juce::Font (juce::FontOptions (height, styleFlags));
-       #else
-        return juce::Font (height, styleFlags);
-       #endif
-    }
 
     void fillLinearGradient (juce::Graphics& g, juce::Colour from, float x1, float y1, juce::Colour to, float x2, float y2)
     {

@@ -26,11 +26,9 @@ namespace
             processor.setStateInformation (block.getData(), (int) block.getSize());
         }
 
-        const juce::StringArray ids { "band100", "band200", "band400", "band800", "band1600", "band3200", "band6400", "level" };
-
         for (int k = 0; k < vo3cli::numSettings; ++k)
             if (const auto& db = args.settings.valuesDb[(size_t) k])
-                if (auto* parameter = processor.apvts.getParameter (ids[k]))
+                if (auto* parameter = processor.apvts.getParameter (vo3cli::settingOptions[k]))
                     parameter->setValueNotifyingHost (parameter->convertTo0to1 (*db));
 
         if (args.settings.bypass)

@@ -288,7 +288,7 @@ namespace
         for (double hz = 20.0; hz <= highest; hz *= std::pow (2.0, 1.0 / 48.0))
             frequencies.push_back (hz);
 
-        for (auto centre : { 100.0, 200.0, 400.0, 800.0, 1600.0, 3200.0, 6400.0 })
+        for (auto centre : vo3cli::bandCentresHz)
             if (centre <= highest)
                 frequencies.push_back (centre);
 

@@ -23,6 +23,7 @@ namespace vo3cli
     const char* const settingNames[numSettings] = { "100 Hz", "200 Hz", "400 Hz", "800 Hz",
                                                     "1.6 kHz", "3.2 kHz", "6.4 kHz", "Level" };
     constexpr float minimumDb = -15.0f, maximumDb = 15.0f;
+    constexpr double bandCentresHz[7] = { 100.0, 200.0, 400.0, 800.0, 1600.0, 3200.0, 6400.0 };
 
     struct Settings
     {

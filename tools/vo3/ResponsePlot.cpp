@@ -1,4 +1,6 @@
 #include "ResponsePlot.h"
+#include "PedalFont.h"
+#include "vo3/Options.h"
 
 #include <cmath>
 
@@ -8,16 +10,8 @@ namespace
                        text { 0xffc9c9cf }, curve { 0xffffb340 }, bandMark { 0xffff5147 };
 
     constexpr double lowestHz = 20.0, highestHz = 20000.0;
-    const double bandCentres[] = { 100.0, 200.0, 400.0, 800.0, 1600.0, 3200.0, 6400.0 };
 
-    juce::Font plotFont (float height, int style = juce::Font::plain)
-    {
-       #if JUCE_MAJOR_VERSION >= 8
-        return juce::Font (juce::FontOptions (height, style));
-       #else
-        return juce::Font (height, style);
-       #endif
-    }
+    juce::Font plotFont (float height, int style = juce::Font::plain) { return pedalFont (height, style); }
 
     juce::String frequencyLabel (double hz)
     {
@@ -84,7 +78,7 @@ juce::Image drawResponsePlot (const std::vector<ResponsePoint>& response, const 
 
     const float dashes[] = { 4.0f, 4.0f };
 
-    for (auto hz : bandCentres)
+    for (auto hz : vo3cli::bandCentresHz)
     {
         const auto x = xFor (hz);
         g.setColour (bandMark.withAlpha (0.6f));
