@@ -5,6 +5,10 @@
 #include <cstring>
 #include <set>
 
+#if defined (__SSE__)
+ #include <xmmintrin.h>
+#endif
+
 //==============================================================================
 namespace
 {
@@ -17,7 +21,17 @@ namespace
 
     inline Lanes both (float value) noexcept { return Lanes { value, value }; }
     inline Quad all (float value) noexcept { return Quad { value, value, value, value }; }
-    inline bool anyLane (QuadMask mask) noexcept { return (mask[0] | mask[1] | mask[2] | mask[3]) != 0; }
+    /** Bit k set where lane k of the mask is set. */
+    inline unsigned int laneBits (QuadMask mask) noexcept
+    {
+       #if defined (__SSE__)
+        return (unsigned int) _mm_movemask_ps ((__m128) mask);
+       #else
+        return (unsigned int) ((mask[0] & 1) | (mask[1] & 2) | (mask[2] & 4) | (mask[3] & 8));
+       #endif
+    }
+
+    inline bool anyLane (QuadMask mask) noexcept { return laneBits (mask) != 0; }
     inline Quad absolute (Quad values) noexcept { return (Quad) ((QuadMask) values & 0x7fffffff); }
 
     /** Far inside the float range: filters fed with values up to this size,
@@ -258,7 +272,9 @@ private:
     another, nor on the filters, so the processor overlaps them. */
 struct Vo3Channel::ControlTrack
 {
-    static constexpr int capacity = 16;
+    // Long stretches keep the filters' stage-interleaved run long too; the
+    // track and its working steps take about 32 KB of the audio thread's stack.
+    static constexpr int capacity = 128;
 
     std::array<ControlSnapshot, capacity> snapshots;
     int length = 0;
@@ -292,7 +308,7 @@ struct Vo3Channel::ControlTrack
     {
         const auto& terms = lead.rateTerms;
         BandQuads smoothed {}, computedAt {}, target {}, alpha {}, minusTwoCosW0 {};
-        QuadMask outOfRange[2] { { 0, 0, 0, -1 }, { 0, 0, 0, -1 } };
+        QuadMask outOfRange[2] {};
 
         for (size_t band = 0; band < numBands; ++band)
         {
@@ -311,7 +327,7 @@ struct Vo3Channel::ControlTrack
             QuadMask recompute[2];        // the bands whose coefficients follow them
             unsigned int recomputeBits;   // the same, bit k for band k
             BandQuads amplitude;          // 10^(gain / 40) where they do
-            float levelDb;
+            float levelDb, levelGain;
         };
 
         std::array<Step, capacity> steps;
@@ -337,7 +353,7 @@ struct Vo3Channel::ControlTrack
                 const QuadMask recompute = absolute (s - computedAt.quads[h]) > threshold;
                 step.recompute[h] = recompute;
                 computedAt.quads[h] = recompute ? s : computedAt.quads[h];
-                bits |= (unsigned int) ((recompute[0] & 1) | (recompute[1] & 2) | (recompute[2] & 4) | (recompute[3] & 8)) << (4 * h);
+                bits |= laneBits (recompute) << (4 * h);
             }
 
             step.recomputeBits = bits;
@@ -362,7 +378,7 @@ struct Vo3Channel::ControlTrack
             }
 
             lead.smoothedLevelDb = step.levelDb;
-            snapshots[(size_t) j].gain = lead.levelGain();
+            step.levelGain = lead.levelGain();
         }
 
         auto current = snapshotOf (lead);
@@ -378,17 +394,25 @@ struct Vo3Channel::ControlTrack
                 if (! anyLane (recompute))
                     continue;
 
-                const auto c = peakingCoefficients (alpha.quads[h], step.amplitude.quads[h], minusTwoCosW0.quads[h]);
+                auto c = peakingCoefficients (alpha.quads[h], step.amplitude.quads[h], minusTwoCosW0.quads[h]);
                 const auto identity = outOfRange[h];
-                current.b0.quads[h] = recompute ? (identity ? all (1.0f) : c.b0) : current.b0.quads[h];
-                current.b1.quads[h] = recompute ? (identity ? all (0.0f) : c.b1) : current.b1.quads[h];
-                current.b2.quads[h] = recompute ? (identity ? all (0.0f) : c.b2) : current.b2.quads[h];
-                current.a2.quads[h] = recompute ? (identity ? all (0.0f) : c.a2) : current.a2.quads[h];
+
+                if (anyLane (identity))
+                {
+                    c.b0 = identity ? all (1.0f) : c.b0;
+                    c.b1 = identity ? all (0.0f) : c.b1;
+                    c.b2 = identity ? all (0.0f) : c.b2;
+                    c.a2 = identity ? all (0.0f) : c.a2;
+                }
+
+                current.b0.quads[h] = recompute ? c.b0 : current.b0.quads[h];
+                current.b1.quads[h] = recompute ? c.b1 : current.b1.quads[h];
+                current.b2.quads[h] = recompute ? c.b2 : current.b2.quads[h];
+                current.a2.quads[h] = recompute ? c.a2 : current.a2.quads[h];
             }
 
-            const auto gain = snapshots[(size_t) j].gain;
+            current.gain = step.levelGain;
             snapshots[(size_t) j] = current;
-            snapshots[(size_t) j].gain = gain;
         }
 
         for (size_t band = 0; band < numBands; ++band)
