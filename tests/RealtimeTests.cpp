@@ -88,10 +88,7 @@ using namespace processorDriver;
 
 namespace
 {
-    struct Counts
-    {
-        long allocations, locks, blocks;
-    };
+    constexpr int seccompUnavailable = 3;
 
     /** A processor with its nine raw parameter values at hand, looked up in
         advance as a host's automation would have them. */
@@ -187,7 +184,7 @@ TEST (AudioThread, ProcessBlockNeitherAllocatesNorLocksNorCallsTheKernel)
         close (pipeEnds[0]);
 
         if (prctl (PR_SET_SECCOMP, SECCOMP_MODE_STRICT) != 0)
-            syscall (SYS_exit, 2);
+            syscall (SYS_exit, seccompUnavailable);
 
         const auto childBlocks = runHostileSession (stereo, mono, buffers);
         [[maybe_unused]] const auto written = write (pipeEnds[1], &childBlocks, sizeof (childBlocks));
@@ -201,6 +198,10 @@ TEST (AudioThread, ProcessBlockNeitherAllocatesNorLocksNorCallsTheKernel)
 
     int status = 0;
     ASSERT_EQ (waitpid (child, &status, 0), child);
+
+    if (WIFEXITED (status) && WEXITSTATUS (status) == seccompUnavailable)
+        GTEST_SKIP() << "this kernel offers no strict seccomp mode: system calls were not checked";
+
     EXPECT_FALSE (WIFSIGNALED (status)) << "the child was killed by signal " << WTERMSIG (status)
                                         << ": processBlock made a system call";
     EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
@@ -229,12 +230,18 @@ TEST (AudioThread, TheWatchersCatchWhatTheyWatchFor)
 
     if (child == 0)
     {
-        prctl (PR_SET_SECCOMP, SECCOMP_MODE_STRICT);
+        if (prctl (PR_SET_SECCOMP, SECCOMP_MODE_STRICT) != 0)
+            syscall (SYS_exit, seccompUnavailable);
+
         getpid();   // any system call outside read, write and exit
         syscall (SYS_exit, 0);
     }
 
     int status = 0;
     ASSERT_EQ (waitpid (child, &status, 0), child);
+
+    if (WIFEXITED (status) && WEXITSTATUS (status) == seccompUnavailable)
+        GTEST_SKIP() << "this kernel offers no strict seccomp mode";
+
     EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGKILL);
 }
