@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <type_traits>
 
 #if defined (__SSE__)
  #include <xmmintrin.h>
@@ -161,10 +162,13 @@ struct Vo3Channel::LaneFilters
     template <typename Controls>
     void run (const LaneIo& io, int start, int count, const Controls& controls) noexcept
     {
-        if (io.isTame (start, count) && memoriesAreTame())
-            runWavefront (io, start, count, controls);
-        else
+        if (! (io.isTame (start, count) && memoriesAreTame()))
             runSampleBySample (io, start, count, controls);
+        else if constexpr (std::is_same_v<Controls, FixedControls>)
+            io.second != nullptr ? runStagesInLanes<2> (io, start, count, controls.snapshot)
+                                 : runStagesInLanes<1> (io, start, count, controls.snapshot);
+        else
+            runWavefront (io, start, count, controls);
     }
 
 private:
@@ -215,6 +219,108 @@ private:
 
             io.write (start + i, x * both (snapshot.gain));
         }
+    }
+
+    /** The stage-interleaved order again, with the stages themselves in SIMD
+        lanes (band k in lane k % 4 of vector k / 4, one set per channel) for
+        coefficients that stay fixed: each step shifts every stage's last
+        output into the next stage's input lane, takes the new sample into
+        lane 0, and runs all seven stages in two vector computations. */
+    template <size_t numChannels>
+    void runStagesInLanes (const LaneIo& io, int start, int count, const ControlSnapshot& controls) noexcept
+    {
+        struct Memories
+        {
+            Quad x1[2] {}, x2[2] {}, y1[2] {}, y2[2] {};
+        };
+
+        Memories memories[numChannels];
+
+        for (size_t channel = 0; channel < numChannels; ++channel)
+            for (size_t band = 0; band < numBands; ++band)
+            {
+                auto& m = memories[channel];
+                m.x1[band / 4][band % 4] = x1[band][channel];
+                m.x2[band / 4][band % 4] = x2[band][channel];
+                m.y1[band / 4][band % 4] = y1[band][channel];
+                m.y2[band / 4][band % 4] = y2[band][channel];
+            }
+
+        const auto& b0 = controls.b0.quads;
+        const auto& b1 = controls.b1.quads;
+        const auto& b2 = controls.b2.quads;
+        const auto& a2 = controls.a2.quads;
+        const auto lastStage = numBands - 1;
+        const QuadMask stageOf[2] { { 0, 1, 2, 3 }, { 4, 5, 6, 7 } };
+
+        // In step t, stage k works on sample t - k; at the edges of the run
+        // some stages have no sample and must leave their memories alone.
+        auto step = [&] (int t, auto edge)
+        {
+            QuadMask busy[2] {};
+
+            if constexpr (edge)
+                for (size_t h = 0; h < 2; ++h)
+                    busy[h] = (stageOf[h] <= QuadMask { t, t, t, t }) & (stageOf[h] > QuadMask { t - count, t - count, t - count, t - count });
+
+            const auto input = t < count ? io.read (start + t) : Lanes {};
+            Lanes output;
+
+            for (size_t channel = 0; channel < numChannels; ++channel)
+            {
+                auto& m = memories[channel];
+                const Quad x[2] { __builtin_shuffle (m.y1[0], all (input[channel]), QuadMask { 4, 0, 1, 2 }),
+                                  __builtin_shuffle (m.y1[1], m.y1[0], QuadMask { 7, 0, 1, 2 }) };
+
+                for (size_t h = 0; h < 2; ++h)
+                {
+                    const Quad y = b0[h] * x[h] + b1[h] * m.x1[h] + b2[h] * m.x2[h] - b1[h] * m.y1[h] - a2[h] * m.y2[h];
+
+                    if constexpr (edge)
+                    {
+                        m.x2[h] = busy[h] ? m.x1[h] : m.x2[h];
+                        m.x1[h] = busy[h] ? x[h] : m.x1[h];
+                        m.y2[h] = busy[h] ? m.y1[h] : m.y2[h];
+                        m.y1[h] = busy[h] ? y : m.y1[h];
+                    }
+                    else
+                    {
+                        m.x2[h] = m.x1[h];
+                        m.x1[h] = x[h];
+                        m.y2[h] = m.y1[h];
+                        m.y1[h] = y;
+                    }
+                }
+
+                output[channel] = m.y1[1][lastStage - 4];
+            }
+
+            const auto i = t - lastStage;
+
+            if (i >= 0 && i < count)
+                io.write (start + i, output * controls.gain);
+        };
+
+        int t = 0;
+
+        for (; t < lastStage; ++t)
+            step (t, std::true_type {});
+
+        for (; t < count; ++t)
+            step (t, std::false_type {});
+
+        for (; t < count + lastStage; ++t)
+            step (t, std::true_type {});
+
+        for (size_t channel = 0; channel < numChannels; ++channel)
+            for (size_t band = 0; band < numBands; ++band)
+            {
+                const auto& m = memories[channel];
+                x1[band][channel] = m.x1[band / 4][band % 4];
+                x2[band][channel] = m.x2[band / 4][band % 4];
+                y1[band][channel] = m.y1[band / 4][band % 4];
+                y2[band][channel] = m.y2[band / 4][band % 4];
+            }
     }
 
     /** The same arithmetic in a different order: in step t, stage k works on
