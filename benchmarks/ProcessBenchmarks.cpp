@@ -7,7 +7,7 @@
 */
 
 #include "PluginProcessor.h"
-#include "helpers/ReferenceChannel.h"
+#include "dsp/ReferenceChannel.h"
 #include "helpers/Signals.h"
 
 #include <juce_dsp/juce_dsp.h>

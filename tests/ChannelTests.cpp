@@ -1,5 +1,5 @@
-#include "PluginProcessor.h"
-#include "helpers/ReferenceChannel.h"
+#include "dsp/Vo3Channel.h"
+#include "dsp/ReferenceChannel.h"
 #include "helpers/Signals.h"
 
 #include <gtest/gtest.h>
@@ -110,7 +110,7 @@ TEST_P (BandGainAtCentre, SettlesToTheSetGainWithinAHundredthOfADecibel)
     Gains gains {};
     gains[(size_t) band] = gainDb;
 
-    EXPECT_NEAR (settledGainDb (gains, 0.0f, Vo3Channel::bandFreq[band]), gainDb, 0.01);
+    EXPECT_NEAR (settledGainDb (gains, 0.0f, Vo3Channel::bandFreq[(size_t) band]), gainDb, 0.01);
 }
 
 static std::vector<BandGainCase> allBandGainCases()

@@ -1,5 +1,6 @@
-#include "PluginEditor.h"
-#include "helpers/ProcessorFixture.h"
+#include "editor/PluginEditor.h"
+#include "editor/PedalLayout.h"
+#include "helpers/ProcessorDriver.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -281,7 +282,7 @@ namespace
 
     juce::Colour enclosureAt (float x, float y)
     {
-        return gradientAt (juce::Colour (0xff43434a), { 5.0f, 5.0f }, juce::Colour (0xff131316), { 355.0f, 395.0f }, x, y);
+        return gradientAt (PedalPalette::enclosureTop, { 5.0f, 5.0f }, PedalPalette::enclosureBottom, { 355.0f, 395.0f }, x, y);
     }
 }
 
@@ -293,21 +294,21 @@ TEST_F (EditorFixture, TheEngagedFaceHasItsColoursWhereTheyBelong)
 
     // Probes sit at pixel centres, away from anti-aliased edges.
     const Probe probes[] = {
-        { "background, top-left margin", 2, 2, [] { return juce::Colour (0xff101013); }, 0 },
-        { "background, right margin", 358, 200, [] { return juce::Colour (0xff101013); }, 0 },
+        { "background, top-left margin", 2, 2, [] { return PedalPalette::background; }, 0 },
+        { "background, right margin", 358, 200, [] { return PedalPalette::background; }, 0 },
         { "enclosure, lower half", 60, 330, [] { return enclosureAt (60.5f, 330.5f); }, 2 },
         { "enclosure under the sheen", 20, 100,
           [] { return over (juce::Colours::white.withAlpha (0.1f), enclosureAt (20.5f, 100.5f)); }, 2 },
-        { "LED lens, lit", 180, 107, [] { return juce::Colour (0xffff5147); }, 0 },
-        { "top-left screw slot", 23, 23, [] { return juce::Colour (0xff3a3a40); }, 40 },
+        { "LED lens, lit", 180, 107, [] { return PedalPalette::ledLit; }, 0 },
+        { "top-left screw slot", 23, 23, [] { return PedalPalette::screwSlot; }, 40 },
         { "footswitch body", 157, 330,
-          [] { return gradientAt (juce::Colour (0xfff0f0f4), { 154.0f, 304.0f }, juce::Colour (0xff83838c), { 206.0f, 356.0f }, 157.5f, 330.5f); }, 2 },
+          [] { return gradientAt (PedalPalette::metalLight, { 154.0f, 304.0f }, PedalPalette::metalDark, { 206.0f, 356.0f }, 157.5f, 330.5f); }, 2 },
         { "footswitch cap", 185, 340,
-          [] { return gradientAt (juce::Colour (0xffdcdce1), { 161.0f, 311.0f }, juce::Colour (0xff8f8f98), { 199.0f, 349.0f }, 185.5f, 340.5f); }, 2 },
-        { "level fader slot", 331, 160, [] { return juce::Colour (0xff0a0a0c); }, 0 },
-        { "100 Hz fader amber bar at +15 dB", 51, 180, [] { return juce::Colour (0xffffb340); }, 0 },
+          [] { return gradientAt (PedalPalette::capLight, { 161.0f, 311.0f }, PedalPalette::capDark, { 199.0f, 349.0f }, 185.5f, 340.5f); }, 2 },
+        { "level fader slot", 331, 160, [] { return PedalPalette::faderSlot; }, 0 },
+        { "100 Hz fader amber bar at +15 dB", 51, 180, [] { return PedalPalette::amber; }, 0 },
         { "level fader cap at 0 dB", 335, 194,
-          [] { return gradientAt (juce::Colour (0xfff0f0f4), { 317.0f, 192.5f }, juce::Colour (0xff83838c), { 347.0f, 205.5f }, 335.5f, 194.5f); }, 2 },
+          [] { return gradientAt (PedalPalette::metalLight, { 317.0f, 192.5f }, PedalPalette::metalDark, { 347.0f, 205.5f }, 335.5f, 194.5f); }, 2 },
     };
 
     for (const auto& probe : probes)
@@ -352,7 +353,7 @@ TEST_F (EditorFixture, BypassChangesOnlyTheLedTheLegendAndTheFootswitchCap)
     for (int r = 0; r < 3; ++r)
         EXPECT_GT (differencesIn[r], 0) << regions[r].toString();
 
-    EXPECT_EQ (bypassed.getPixelAt (180, 107), juce::Colour (0xff57120e));
+    EXPECT_EQ (bypassed.getPixelAt (180, 107), PedalPalette::ledUnlit);
 
     // Exactly one half is not bypassed: the face is the engaged one, bit for bit.
     processor.apvts.getRawParameterValue ("bypass")->store (0.5f);
@@ -384,7 +385,7 @@ namespace
         std::vector<int> rows;
 
         for (int y = 0; y < image.getHeight(); ++y)
-            if (image.getPixelAt (column, y) == juce::Colour (0xffffb340))
+            if (image.getPixelAt (column, y) == PedalPalette::amber)
                 rows.push_back (y);
 
         return rows;
@@ -418,7 +419,7 @@ namespace
         std::vector<juce::Rectangle<float>> bars;
 
         for (const auto& [colour, area] : renderer.filledRects)
-            if (colour == juce::Colour (0xffffb340))
+            if (colour == PedalPalette::amber)
                 bars.push_back (area);
 
         return bars;

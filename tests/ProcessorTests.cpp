@@ -1,6 +1,6 @@
-#include "helpers/ProcessorFixture.h"
-#include "helpers/ReferenceChannel.h"
+#include "helpers/ProcessorDriver.h"
 #include "helpers/Signals.h"
+#include "dsp/ReferenceChannel.h"
 
 using namespace processorDriver;
 
@@ -102,11 +102,8 @@ TEST_P (BusLayouts, OnlyMonoToMonoAndStereoToStereoAreAccepted)
 {
     const auto& layoutCase = GetParam();
     Vo3Processor processor;
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (layoutCase.input);
-    layout.outputBuses.add (layoutCase.output);
 
-    EXPECT_EQ (processor.checkBusesLayoutSupported (layout), layoutCase.accepted)
+    EXPECT_EQ (processor.checkBusesLayoutSupported (layoutOf (layoutCase.input, layoutCase.output)), layoutCase.accepted)
         << layoutCase.input.getDescription() << " -> " << layoutCase.output.getDescription();
 }
 
@@ -126,9 +123,9 @@ INSTANTIATE_TEST_SUITE_P (Table, BusLayouts, ::testing::Values (
 //==============================================================================
 namespace
 {
-    std::vector<std::vector<float>> stereoNoise (size_t length, unsigned seed)
+    juce::AudioBuffer<float> stereoNoise (size_t length, unsigned seed)
     {
-        return { signals::noise (length, seed), signals::noise (length, seed + 1) };
+        return bufferFrom ({ signals::noise (length, seed), signals::noise (length, seed + 1) });
     }
 
     /** From here on, both processors must turn the same input into the same
@@ -136,11 +133,7 @@ namespace
     void expectSameOutputFromHere (Vo3Processor& a, Vo3Processor& b, unsigned seed, int blockSize = 256)
     {
         const auto input = stereoNoise (2048, seed);
-        const auto fromA = processInBlocks (a, input, blockSize);
-        const auto fromB = processInBlocks (b, input, blockSize);
-
-        for (int c = 0; c < 2; ++c)
-            EXPECT_TRUE (sameSamples (fromA, c, fromB.getReadPointer (c), fromB.getNumSamples())) << "channel " << c;
+        EXPECT_TRUE (sameSamples (processedInBlocks (a, input, blockSize), processedInBlocks (b, input, blockSize)));
     }
 
     void setSomeGains (Vo3Processor& processor)
@@ -148,7 +141,7 @@ namespace
         const float gains[] = { 12.0f, -9.0f, 4.5f, -15.0f, 7.25f, 15.0f, -3.0f };
 
         for (int band = 0; band < 7; ++band)
-            setPlain (processor, Vo3Processor::bandIds[band], gains[band]);
+            setPlain (processor, Vo3Processor::bandIds[(size_t) band], gains[band]);
 
         setPlain (processor, "level", -4.0f);
     }
@@ -159,23 +152,25 @@ TEST (ProcessorAudio, EachChannelRunsTheReferenceAlgorithmWithTheBlockSnapshot)
     auto processor = makePrepared (44100.0);
     setSomeGains (*processor);
     const auto input = stereoNoise (4096, 1);
-    const auto output = processInBlocks (*processor, input, 256);
+    const auto output = processedInBlocks (*processor, input, 256);
 
     float gains[7];
     for (int band = 0; band < 7; ++band)
-        gains[band] = plain (*processor, Vo3Processor::bandIds[band]);
+        gains[band] = plain (*processor, Vo3Processor::bandIds[(size_t) band]);
+
+    auto expected = input;
+    const juce::ScopedNoDenormals flushToZeroAsTheProcessorDoes;
 
     for (int c = 0; c < 2; ++c)
     {
         ReferenceChannel reference;
         reference.prepare (44100.0);
-        std::vector<float> expected (input[0].size());
 
-        for (size_t i = 0; i < expected.size(); ++i)
-            expected[i] = reference.process (input[(size_t) c][i], gains, -4.0f, 44100.0f);
-
-        EXPECT_TRUE (sameSamples (output, c, expected.data(), (int) expected.size())) << "channel " << c;
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+            expected.setSample (c, i, reference.process (input.getSample (c, i), gains, -4.0f, 44100.0f));
     }
+
+    EXPECT_TRUE (sameSamples (output, expected));
 }
 
 TEST (ProcessorAudio, BlockSizeDoesNotChangeTheOutputWhileParametersStandStill)
@@ -187,14 +182,12 @@ TEST (ProcessorAudio, BlockSizeDoesNotChangeTheOutputWhileParametersStandStill)
     {
         auto processor = makePrepared();
         setSomeGains (*processor);
-        const auto output = processInBlocks (*processor, input, blockSize);
+        const auto output = processedInBlocks (*processor, input, blockSize);
 
         if (first.getNumSamples() == 0)
             first = output;
         else
-            for (int c = 0; c < 2; ++c)
-                EXPECT_TRUE (sameSamples (output, c, first.getReadPointer (c), first.getNumSamples()))
-                    << "block size " << blockSize << ", channel " << c;
+            EXPECT_TRUE (sameSamples (output, first)) << "block size " << blockSize;
     }
 }
 
@@ -208,8 +201,8 @@ TEST (ProcessorAudio, BypassPassesAudioUntouchedAndFreezesTheFilters)
     setSomeGains (*bypassed);
     setSomeGains (*uninterrupted);
 
-    processInBlocks (*bypassed, before, 128);
-    processInBlocks (*uninterrupted, before, 128);
+    processedInBlocks (*bypassed, before, 128);
+    processedInBlocks (*uninterrupted, before, 128);
 
     setPlain (*bypassed, "bypass", 1.0f);
     juce::MidiBuffer midi;
@@ -217,14 +210,13 @@ TEST (ProcessorAudio, BypassPassesAudioUntouchedAndFreezesTheFilters)
 
     for (int start = 0; start < 3000; start += 500)
     {
-        juce::AudioBuffer<float> block (2, 500);
+        juce::AudioBuffer<float> expected (2, 500);
         for (int c = 0; c < 2; ++c)
-            block.copyFrom (c, 0, during[(size_t) c].data() + start, 500);
+            expected.copyFrom (c, 0, during, c, start, 500);
 
+        auto block = expected;
         bypassed->processBlock (block, midi);
-
-        for (int c = 0; c < 2; ++c)
-            ASSERT_TRUE (sameSamples (block, c, during[(size_t) c].data() + start, 500));
+        ASSERT_TRUE (sameSamples (block, expected));
     }
 
     EXPECT_EQ (midi.getNumEvents(), 1);
@@ -242,9 +234,7 @@ TEST (ProcessorAudio, BypassCountsAsOnOnlyAboveOneHalf)
     processor->apvts.getRawParameterValue ("bypass")->store (0.5f);
 
     const auto input = stereoNoise (512, 11);
-    const auto output = processInBlocks (*processor, input, 512);
-
-    EXPECT_FALSE (sameSamples (output, 0, input[0].data(), 512));
+    EXPECT_FALSE (sameSamples (processedInBlocks (*processor, input, 512), input, 0));
 }
 
 TEST (ProcessorAudio, HostBypassLeavesAudioAndTheBypassParameterAlone)
@@ -255,15 +245,11 @@ TEST (ProcessorAudio, HostBypassLeavesAudioAndTheBypassParameterAlone)
     setSomeGains (*uninterrupted);
 
     const auto input = stereoNoise (1024, 13);
-    juce::AudioBuffer<float> block (2, 1024);
-    for (int c = 0; c < 2; ++c)
-        block.copyFrom (c, 0, input[(size_t) c].data(), 1024);
-
+    auto block = input;
     juce::MidiBuffer midi;
     processor->processBlockBypassed (block, midi);
 
-    for (int c = 0; c < 2; ++c)
-        EXPECT_TRUE (sameSamples (block, c, input[(size_t) c].data(), 1024));
+    EXPECT_TRUE (sameSamples (block, input));
 
     EXPECT_EQ (plain (*processor, "bypass"), 0.0f);
     expectSameOutputFromHere (*processor, *uninterrupted, 15);
@@ -274,16 +260,17 @@ TEST (ProcessorAudio, ChannelsBeyondTheSecondPassUnchanged)
     auto processor = makePrepared();
     setSomeGains (*processor);
 
-    std::vector<std::vector<float>> input;
+    std::vector<std::vector<float>> channels;
     for (unsigned c = 0; c < 4; ++c)
-        input.push_back (signals::noise (1024, 20 + c));
+        channels.push_back (signals::noise (1024, 20 + c));
 
-    const auto output = processInBlocks (*processor, input, 256);
+    const auto input = bufferFrom (channels);
+    const auto output = processedInBlocks (*processor, input, 256);
 
-    EXPECT_FALSE (sameSamples (output, 0, input[0].data(), 1024));
-    EXPECT_FALSE (sameSamples (output, 1, input[1].data(), 1024));
-    EXPECT_TRUE (sameSamples (output, 2, input[2].data(), 1024));
-    EXPECT_TRUE (sameSamples (output, 3, input[3].data(), 1024));
+    EXPECT_FALSE (sameSamples (output, input, 0));
+    EXPECT_FALSE (sameSamples (output, input, 1));
+    EXPECT_TRUE (sameSamples (output, input, 2));
+    EXPECT_TRUE (sameSamples (output, input, 3));
 }
 
 TEST (ProcessorAudio, EmptyBlocksChangeNothing)
@@ -306,23 +293,20 @@ TEST (ProcessorAudio, MonoRunsOnlyTheFirstChannel)
 {
     auto processor = makePrepared (48000.0, 1);
     setSomeGains (*processor);
-    processInBlocks (*processor, { signals::noise (4096, 25) }, 512);
+    processedInBlocks (*processor, bufferFrom ({ signals::noise (4096, 25) }), 512);
 
     // Going stereo without a new prepare: the second channel must still be in
     // its freshly prepared state, exactly like a new processor's.
-    juce::AudioProcessor::BusesLayout stereo;
-    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
-    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
-    ASSERT_TRUE (processor->setBusesLayout (stereo));
+    ASSERT_TRUE (processor->setBusesLayout (layoutFor (2)));
 
     auto fresh = makePrepared();
     setSomeGains (*fresh);
     const auto input = stereoNoise (1024, 27);
-    const auto output = processInBlocks (*processor, input, 1024);
-    const auto reference = processInBlocks (*fresh, input, 1024);
+    const auto output = processedInBlocks (*processor, input, 1024);
+    const auto reference = processedInBlocks (*fresh, input, 1024);
 
-    EXPECT_TRUE (sameSamples (output, 1, reference.getReadPointer (1), 1024));
-    EXPECT_FALSE (sameSamples (output, 0, reference.getReadPointer (0), 1024));
+    EXPECT_TRUE (sameSamples (output, reference, 1));
+    EXPECT_FALSE (sameSamples (output, reference, 0));
 }
 
 TEST (ProcessorAudio, ProcessingBeforePrepareRunsAtTheDefaultRate)
@@ -338,11 +322,11 @@ TEST (ProcessorAudio, ProcessingBeforePrepareRunsAtTheDefaultRate)
 TEST (ProcessorAudio, AParameterChangeGlidesInFromTheNextBlock)
 {
     auto processor = makePrepared();
-    const std::vector<std::vector<float>> ones { std::vector<float> (512, 1.0f), std::vector<float> (512, 1.0f) };
-    processInBlocks (*processor, ones, 512);
+    const auto ones = bufferFrom ({ std::vector<float> (512, 1.0f), std::vector<float> (512, 1.0f) });
+    processedInBlocks (*processor, ones, 512);
 
     setPlain (*processor, "level", 15.0f);
-    const auto output = processInBlocks (*processor, ones, 512);
+    const auto output = processedInBlocks (*processor, ones, 512);
 
     // First sample: one smoothing step (c is about 1/480 at 48 kHz), not a jump.
     EXPECT_NEAR (output.getSample (0, 0), std::pow (10.0f, 15.0f * 0.0020811f / 20.0f), 1.0e-4f);

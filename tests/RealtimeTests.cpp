@@ -8,7 +8,7 @@
     the process.
 */
 
-#include "helpers/ProcessorFixture.h"
+#include "helpers/ProcessorDriver.h"
 #include "helpers/Signals.h"
 
 #include <dlfcn.h>

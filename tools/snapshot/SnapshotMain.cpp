@@ -2,7 +2,7 @@
     PNG with JUCE's software renderer. No display is needed.
 */
 
-#include "PluginEditor.h"
+#include "editor/PluginEditor.h"
 #include "vo3/Options.h"
 
 #include <iostream>
@@ -28,7 +28,7 @@ namespace
 
         for (int k = 0; k < vo3cli::numSettings; ++k)
             if (const auto& db = args.settings.valuesDb[(size_t) k])
-                if (auto* parameter = processor.apvts.getParameter (vo3cli::settingOptions[k]))
+                if (auto* parameter = processor.apvts.getParameter (vo3cli::settingOption (k)))
                     parameter->setValueNotifyingHost (parameter->convertTo0to1 (*db));
 
         if (args.settings.bypass)

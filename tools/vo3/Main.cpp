@@ -3,7 +3,7 @@
     through it, measures and plots its response, and snapshots its window.
 */
 
-#include "host/PluginHost.h"
+#include "hosting/PluginHost.h"
 #include "vo3/Options.h"
 #include "vo3/ResponsePlot.h"
 
@@ -93,7 +93,7 @@ namespace
 
         for (int k = 0; k < vo3cli::numSettings; ++k)
             if (const auto& db = args.settings.valuesDb[(size_t) k])
-                pedalParameter (instance, vo3cli::settingNames[k]).setValueNotifyingHost ((*db - vo3cli::minimumDb) / (vo3cli::maximumDb - vo3cli::minimumDb));
+                pedalParameter (instance, vo3cli::settingName (k)).setValueNotifyingHost ((*db - vo3cli::minimumDb) / (vo3cli::maximumDb - vo3cli::minimumDb));
 
         if (args.settings.bypass)
             pedalParameter (instance, "Bypass").setValueNotifyingHost (1.0f);
@@ -288,9 +288,9 @@ namespace
         for (double hz = 20.0; hz <= highest; hz *= std::pow (2.0, 1.0 / 48.0))
             frequencies.push_back (hz);
 
-        for (auto centre : vo3cli::bandCentresHz)
-            if (centre <= highest)
-                frequencies.push_back (centre);
+        for (const auto& band : vo3::bands)
+            if (band.frequencyHz <= highest)
+                frequencies.push_back (band.frequencyHz);
 
         std::sort (frequencies.begin(), frequencies.end());
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Bands.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -17,13 +19,14 @@ namespace vo3cli
         int exitCode = 1;
     };
 
-    constexpr int numSettings = 8;   // seven bands, then the level
-    const char* const settingOptions[numSettings] = { "band100", "band200", "band400", "band800",
-                                                      "band1600", "band3200", "band6400", "level" };
-    const char* const settingNames[numSettings] = { "100 Hz", "200 Hz", "400 Hz", "800 Hz",
-                                                    "1.6 kHz", "3.2 kHz", "6.4 kHz", "Level" };
-    constexpr float minimumDb = -15.0f, maximumDb = 15.0f;
-    constexpr double bandCentresHz[7] = { 100.0, 200.0, 400.0, 800.0, 1600.0, 3200.0, 6400.0 };
+    constexpr int numSettings = vo3::numBands + 1;   // seven bands, then the level
+    constexpr float minimumDb = vo3::minimumDb, maximumDb = vo3::maximumDb;
+
+    /** Setting k's option name, which is also its parameter ID. */
+    inline const char* settingOption (int k) { return k < vo3::numBands ? vo3::bands[(size_t) k].id : "level"; }
+
+    /** Setting k's parameter name, as a host shows it. */
+    inline const char* settingName (int k) { return k < vo3::numBands ? vo3::bands[(size_t) k].name : "Level"; }
 
     struct Settings
     {
@@ -37,7 +40,7 @@ namespace vo3cli
 
             for (int k = 0; k < numSettings; ++k)
                 if (valuesDb[(size_t) k].has_value())
-                    parts.add ((k < 7 ? juce::String (settingNames[k]) : juce::String ("level")) + " "
+                    parts.add ((k < vo3::numBands ? juce::String (settingName (k)) : juce::String ("level")) + " "
                                + (*valuesDb[(size_t) k] > 0.0f ? "+" : "") + juce::String (*valuesDb[(size_t) k], 2).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " dB");
 
             if (bypass)
@@ -100,7 +103,11 @@ namespace vo3cli
                 continue;
             }
 
-            const auto setting = juce::StringArray (settingOptions, numSettings).indexOf (name);
+            int setting = -1;
+
+            for (int k = 0; k < numSettings; ++k)
+                if (name == settingOption (k))
+                    setting = k;
 
             if (setting < 0 && ! valueOptions.contains (name))
                 throw Failure { "unknown option " + arg + " (see vo3 help)", 2 };

@@ -1,5 +1,5 @@
 #include "ResponsePlot.h"
-#include "PedalFont.h"
+#include "editor/PedalFont.h"
 #include "vo3/Options.h"
 
 #include <cmath>
@@ -78,8 +78,9 @@ juce::Image drawResponsePlot (const std::vector<ResponsePoint>& response, const 
 
     const float dashes[] = { 4.0f, 4.0f };
 
-    for (auto hz : vo3cli::bandCentresHz)
+    for (const auto& band : vo3::bands)
     {
+        const auto hz = (double) band.frequencyHz;
         const auto x = xFor (hz);
         g.setColour (bandMark.withAlpha (0.6f));
         g.drawDashedLine ({ x, area.getY(), x, area.getBottom() }, dashes, 2, 1.0f);

@@ -1,4 +1,4 @@
-#include "host/HostedPlugin.h"
+#include "hosted/HostedPlugin.h"
 #include "helpers/Signals.h"
 
 #include <X11/Xlib.h>
@@ -144,6 +144,18 @@ TEST (HostedEditor, OpensAndClosesRepeatedlyWhileAudioRunsAndParametersMove)
         }
     });
 
+    // Stops and joins the audio thread however the test ends: a failed
+    // assertion below returns early, and a joinable thread would end the run.
+    auto stopAudio = [&]
+    {
+        running = false;
+
+        if (audioThread.joinable())
+            audioThread.join();
+    };
+
+    const juce::ScopeGuard stopAudioOnExit { [&] { stopAudio(); } };
+
     HostWindow window;
 
     for (int round = 0; round < 30; ++round)
@@ -156,8 +168,7 @@ TEST (HostedEditor, OpensAndClosesRepeatedlyWhileAudioRunsAndParametersMove)
         window.removeChildComponent (editor.get());
     }
 
-    running = false;
-    audioThread.join();
+    stopAudio();
     instance->releaseResources();
 
     EXPECT_GT (blocks.load(), 0);

@@ -1,4 +1,4 @@
-#include "host/HostedPlugin.h"
+#include "hosted/HostedPlugin.h"
 #include "helpers/Signals.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -117,38 +117,13 @@ namespace
         if (instance == nullptr)
             return {};
 
-        const auto set = audio.getNumChannels() == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (set);
-        layout.outputBuses.add (set);
-        EXPECT_TRUE (instance->setBusesLayout (layout));
+        EXPECT_TRUE (instance->setBusesLayout (layoutFor (audio.getNumChannels())));
 
         for (const auto& [name, db] : settingsDb)
             parameterNamed (*instance, name)->setValueNotifyingHost ((db + 15.0f) / 30.0f);
 
         instance->prepareToPlay (rate, blockSize);
-        juce::MidiBuffer midi;
-
-        for (int start = 0; start < audio.getNumSamples(); start += blockSize)
-        {
-            const auto count = std::min (blockSize, audio.getNumSamples() - start);
-            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), audio.getNumChannels(), start, count);
-            instance->processBlock (block, midi);
-        }
-
-        return audio;
-    }
-
-    bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-            return false;
-
-        for (int c = 0; c < a.getNumChannels(); ++c)
-            if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-                return false;
-
-        return true;
+        return processedInBlocks (*instance, audio, blockSize);
     }
 }
 
@@ -169,8 +144,8 @@ TEST (Vo3Tool, RendersAFileExactlyAsThePlugInProcessesItInAHost)
     EXPECT_EQ (rendered.rate, 48000.0);
     EXPECT_TRUE (rendered.isFloat);
     const auto expected = processedInProcess (input, 48000.0, 256, { { "800 Hz", 6.0f }, { "100 Hz", -4.5f }, { "Level", -3.0f } });
-    EXPECT_TRUE (sameAudio (rendered.audio, expected));
-    EXPECT_FALSE (sameAudio (rendered.audio, input));
+    EXPECT_TRUE (sameSamples (rendered.audio, expected));
+    EXPECT_FALSE (sameSamples (rendered.audio, input));
     EXPECT_EQ (files.fileNames(), juce::StringArray ({ "in.wav", "out.wav" }));
 }
 
@@ -195,7 +170,7 @@ TEST (Vo3Tool, KeepsTheInputsFormatAndBitDepth)
     const auto fromFlac = readAudio (files["out.flac"]);
     EXPECT_EQ (fromFlac.formatName, "FLAC file");
     EXPECT_EQ (fromFlac.bits, 24);
-    EXPECT_TRUE (sameAudio (fromFlac.audio, readAudio (files["in.flac"]).audio));
+    EXPECT_TRUE (sameSamples (fromFlac.audio, readAudio (files["in.flac"]).audio));
 }
 
 TEST (Vo3Tool, PresetsCarryTheSettingsFromOneRunToAnother)
@@ -209,7 +184,7 @@ TEST (Vo3Tool, PresetsCarryTheSettingsFromOneRunToAnother)
     const auto viaPreset = runTool ({ "render", files.path ("in.wav"), files.path ("preset.wav"), "--preset", files.path ("pedal.preset") });
     ASSERT_EQ (viaPreset.exitCode, 0) << viaPreset.output;
 
-    EXPECT_TRUE (sameAudio (readAudio (files["direct.wav"]).audio, readAudio (files["preset.wav"]).audio));
+    EXPECT_TRUE (sameSamples (readAudio (files["direct.wav"]).audio, readAudio (files["preset.wav"]).audio));
 
     // The preset is the plug-in's own saved-state block.
     juce::MemoryBlock preset;

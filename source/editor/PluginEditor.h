@@ -1,31 +1,17 @@
 #pragma once
 
-#include "PluginProcessor.h"
+#include "../PluginProcessor.h"
+#include "PedalLookAndFeel.h"
 
 #include <array>
 #include <memory>
 
 //==============================================================================
-/** Draws every linear slider as one of the pedal's faders: a slot with a
-    printed scale, an amber bar from the centre to the cap, and a metal cap. */
-class PedalLookAndFeel : public juce::LookAndFeel_V4
-{
-public:
-    PedalLookAndFeel() = default;
-    ~PedalLookAndFeel() override;
-
-    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height,
-                           float sliderPos, float minSliderPos, float maxSliderPos,
-                           juce::Slider::SliderStyle, juce::Slider&) override;
-
-private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PedalLookAndFeel)
-};
-
-//==============================================================================
 /** The pedal window: seven band faders and a level fader bound to their
     parameters, a footswitch that toggles bypass, and a poll that repaints the
-    face whenever bypass changes from anywhere. */
+    face whenever bypass changes from anywhere. The face itself is painted in
+    PluginEditor.cpp, the faders by PedalLookAndFeel; PedalLayout.h holds the
+    numbers and colours of both. */
 class Vo3Editor : public juce::AudioProcessorEditor,
                   public juce::Timer
 {

@@ -1,52 +1,7 @@
-#include "host/HostedPlugin.h"
+#include "hosted/HostedPlugin.h"
 #include "helpers/Signals.h"
 
-#include <cstring>
-
 using namespace hostedPlugin;
-
-namespace
-{
-    juce::AudioBuffer<float> bufferFrom (const std::vector<std::vector<float>>& channels)
-    {
-        juce::AudioBuffer<float> buffer ((int) channels.size(), (int) channels[0].size());
-
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-            buffer.copyFrom (c, 0, channels[(size_t) c].data(), buffer.getNumSamples());
-
-        return buffer;
-    }
-
-    /** Runs the whole buffer through the instance in host-sized blocks. */
-    void processInBlocks (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, int blockSize)
-    {
-        juce::MidiBuffer midi;
-
-        for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
-        {
-            const auto count = juce::jmin (blockSize, buffer.getNumSamples() - start);
-            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, count);
-            instance.processBlock (block, midi);
-        }
-    }
-
-    bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        for (int c = 0; c < a.getNumChannels(); ++c)
-            if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-                return false;
-
-        return true;
-    }
-
-    juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& input, const juce::AudioChannelSet& output)
-    {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (input);
-        layout.outputBuses.add (output);
-        return layout;
-    }
-}
 
 //==============================================================================
 TEST (HostedBundle, IsListedWithItsNameVendorVersionAndCategory)

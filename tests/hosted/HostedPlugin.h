@@ -1,6 +1,7 @@
 #pragma once
 
-#include "host/PluginHost.h"
+#include "hosting/PluginHost.h"
+#include "helpers/AudioHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
     points, its factory, component and edit controller. */
 namespace hostedPlugin
 {
+    using namespace audioHelpers;
+
     /** The bundle under test: the one this build made, unless the run names another. */
     inline juce::String bundlePath()
     {

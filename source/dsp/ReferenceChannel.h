@@ -2,9 +2,12 @@
 
 #include <cmath>
 
-/*  The equaliser channel written out literally, one sample at a time, with no
-    caching of any kind: the model that the shipped channel must match bit for
-    bit. Keep it plain; it is the definition, not an implementation.
+/*  The definition of the equaliser channel, written out literally, one sample
+    at a time, with no caching of any kind. Vo3Channel must produce exactly
+    these bits, sample for sample, when both run under the same floating-point
+    mode (the processor runs with flush-to-zero on). This header is not part of
+    the plug-in: the tests and benchmarks hold the shipped channel against it.
+    Keep it plain; it is the definition, not an implementation.
 */
 struct ReferenceChannel
 {
@@ -12,16 +15,27 @@ struct ReferenceChannel
 
     float b0[7], b1[7], b2[7], a1[7], a2[7];
     float x1[7], x2[7], y1[7], y2[7];
-    float smoothed[7], computedAt[7];
+    float smoothed[7], coeffGainDb[7];
     float level = 0.0f;
     bool prepared = false;
 
+    /** The peaking filter of band k at gain g dB: the Audio EQ Cookbook's peaking EQ, Q = 1. */
     void coefficients (int k, float g, float fs)
     {
         float A = std::pow (10.0f, g / 40.0f);
         float w0 = (freqs[k] * 6.2831855f) / fs;
         float sn = std::sin (w0);
         float cs = std::cos (w0);
+
+        // A band at or above half the sample rate has no peaking filter: it
+        // stays out of the signal path.
+        if (freqs[k] * 2.0f >= fs || ! (sn > 0.0f))
+        {
+            b0[k] = 1.0f;
+            b1[k] = b2[k] = a1[k] = a2[k] = 0.0f;
+            return;
+        }
+
         float alpha = sn * 0.5f;
         float a0 = 1.0f + alpha / A;
         b0[k] = (1.0f + alpha * A) / a0;
@@ -40,7 +54,7 @@ struct ReferenceChannel
             coefficients (k, 0.0f, fs);
             x1[k] = x2[k] = y1[k] = y2[k] = 0.0f;
             smoothed[k] = 0.0f;
-            computedAt[k] = 0.0f;
+            coeffGainDb[k] = 0.0f;
         }
 
         level = 0.0f;
@@ -52,21 +66,23 @@ struct ReferenceChannel
         if (! prepared)
             prepare ((double) fs);
 
+        // One-pole smoothing in dB with a 10 ms time constant.
         float c = 1.0f - std::exp (-1.0f / (0.01f * fs));
 
         for (int k = 0; k < 7; ++k)
         {
             smoothed[k] = ((gains[k] - smoothed[k]) * c) + smoothed[k];
 
-            if (std::abs (smoothed[k] - computedAt[k]) > 0.002f)
+            if (std::abs (smoothed[k] - coeffGainDb[k]) > 0.002f)
             {
                 coefficients (k, smoothed[k], fs);
-                computedAt[k] = smoothed[k];
+                coeffGainDb[k] = smoothed[k];
             }
         }
 
         level = (c * (targetLevel - level)) + level;
 
+        // Seven stages in direct form I, 100 Hz first.
         for (int k = 0; k < 7; ++k)
         {
             float y = b0[k] * x + b1[k] * x1[k] + b2[k] * x2[k] - a1[k] * y1[k] - a2[k] * y2[k];
@@ -76,6 +92,12 @@ struct ReferenceChannel
             y1[k] = y;
             x = y;
         }
+
+        // A NaN or infinity would stay in the memories for good: once the
+        // output is not finite, every stage starts again from silence.
+        if (! std::isfinite (x))
+            for (int k = 0; k < 7; ++k)
+                x1[k] = x2[k] = y1[k] = y2[k] = 0.0f;
 
         return x * std::pow (10.0f, level / 20.0f);
     }

@@ -1,4 +1,4 @@
-#include "host/HostedPlugin.h"
+#include "hosted/HostedPlugin.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/vsttypes.h>

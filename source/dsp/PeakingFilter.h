@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Lanes.h"
+
+#include <cmath>
+
+/*  The peaking filter of every band: the Audio EQ Cookbook's peaking EQ with
+    Q = 1, in single precision, normalised by a0.
+
+        A     = 10^(gain / 40)
+        w0    = (f * 2 pi) / fs
+        alpha = sin (w0) / 2
+        a0    = 1 + alpha / A
+
+        b0 = (1 + alpha A) / a0    b1 = a1 = -2 cos (w0) / a0
+        b2 = (1 - alpha A) / a0    a2 = (1 - alpha / A) / a0
+
+    Its gain is `gain` dB at f, and 0 dB at DC and at half the sample rate; at
+    0 dB it is an identity. A band at or above half the sample rate has no
+    peaking filter at all: it stays out of the signal path (b0 = 1, the rest 0).
+*/
+namespace vo3
+{
+    /** What a band's coefficients need of the sample rate, worked out once per rate. */
+    struct PeakingRateTerms
+    {
+        float alpha = 0.0f;           // sin (w0) / 2
+        float minusTwoCosW0 = 0.0f;
+        bool beyondNyquist = true;    // the band is left out
+
+        static PeakingRateTerms at (float frequencyHz, float sampleRate) noexcept
+        {
+            const float w0 = (frequencyHz * 6.2831855f) / sampleRate;
+            const float sinW0 = std::sin (w0);
+            return { sinW0 * 0.5f, -2.0f * std::cos (w0), frequencyHz * 2.0f >= sampleRate || ! (sinW0 > 0.0f) };
+        }
+    };
+
+    /** 10^(gain / 40), the cookbook's A. */
+    inline float peakingAmplitude (float gainDb) noexcept { return std::pow (10.0f, gainDb / 40.0f); }
+
+    /** The normalised coefficients (a1 is always b1), for one band (T = float)
+        or four side by side (T = lanes::Quad), lane by lane the same operations. */
+    template <typename T>
+    struct PeakingCoefficients
+    {
+        T b0, b1, b2, a2;
+
+        static PeakingCoefficients make (T alpha, T amplitude, T minusTwoCosW0) noexcept
+        {
+            const T one = T {} + 1.0f;
+            const T alphaTimesA = alpha * amplitude;
+            const T alphaOverA = alpha / amplitude;
+            const T a0 = one + alphaOverA;
+            return { (one + alphaTimesA) / a0, minusTwoCosW0 / a0, (one - alphaTimesA) / a0, (one - alphaOverA) / a0 };
+        }
+    };
+}
