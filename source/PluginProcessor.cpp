@@ -1,9 +1,8 @@
 #include "PluginProcessor.h"
+#include "SwitchParameter.h"
 #include "editor/PluginEditor.h"
-#include "state/StateReader.h"
 
 #include <cmath>
-#include <set>
 
 //==============================================================================
 namespace
@@ -24,8 +23,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout Vo3Processor::createLayout()
 
     parameters.push_back (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "level", 1 },
                                                                        "Level", gainRange, 0.0f));
-    parameters.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "bypass", 1 },
-                                                                      "Bypass", false));
+    parameters.push_back (std::make_unique<SwitchParameter> (juce::ParameterID { "bypass", 1 }, "Bypass", false));
 
     return { parameters.begin(), parameters.end() };
 }
@@ -114,42 +112,61 @@ void Vo3Processor::getStateInformation (juce::MemoryBlock& destData)
 
 void Vo3Processor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = vo3::readStateXml (data, sizeInBytes))
-        if (xml->hasTagName (apvts.state.getType()))
-            restoreParameterTree (juce::ValueTree::fromXml (*xml));
+    // Whatever a host hands us, nothing may escape back into it: a block that
+    // cannot be taken in full is ignored, and the parameters keep their values.
+    try
+    {
+        if (sizeInBytes <= 0)
+            return;
+
+        if (const auto saved = vo3::readStateBlock (data, (size_t) sizeInBytes))
+            if (juce::String::fromUTF8 (saved->rootName.c_str()).equalsIgnoreCase (apvts.state.getType().toString()))
+                apvts.replaceState (parameterTreeFrom (*saved));
+    }
+    catch (...)
+    {
+    }
 }
 
-void Vo3Processor::restoreParameterTree (juce::ValueTree restored)
+juce::ValueTree Vo3Processor::parameterTreeFrom (const vo3::SavedState& saved)
 {
-    // The value tree state would reset every parameter that the restored tree
-    // lacks to its default, and would pass a "nan" straight to the audio path.
-    // A parameter that the block says nothing sensible about keeps its value.
-    std::set<juce::String> mentioned;
+    // Built from the ids and values alone, one child per parameter in the
+    // order our own saves list them: nothing else the block carries reaches
+    // the parameter state, so the next save holds exactly the nine parameters
+    // again, byte for byte what was restored when it came from us.
+    juce::ValueTree tree { juce::Identifier (juce::String::fromUTF8 (saved.rootName.c_str())) };
 
-    for (auto child : restored)
+    for (const auto& current : apvts.state)
     {
-        const auto id = child[idProperty].toString();
+        const auto* parameter = apvts.getParameter (current[idProperty].toString());
 
-        if (auto* current = apvts.getRawParameterValue (id))
-        {
-            mentioned.insert (id);
+        if (parameter == nullptr)
+            continue;
 
-            if (child.hasProperty (valueProperty) && std::isnan ((float) child[valueProperty]))
-                child.setProperty (valueProperty, current->load(), nullptr);
-        }
+        const auto& ranged = *parameter;
+        const auto id = ranged.paramID.toStdString();
+
+        // As the value tree state reads a tree: the last child with the id
+        // counts, and one without a value stands for the default. A value
+        // that is no number, or NaN, says nothing: the parameter keeps its own.
+        const vo3::SavedParameter* named = nullptr;
+
+        for (const auto& candidate : saved.parameters)
+            if (candidate.id == id)
+                named = &candidate;
+
+        double value = apvts.getRawParameterValue (ranged.paramID)->load();
+
+        if (named != nullptr && ! named->value.has_value())
+            value = ranged.convertFrom0to1 (ranged.getDefaultValue());
+        else if (named != nullptr)
+            if (const auto number = vo3::parseStateNumber (*named->value); number.has_value() && ! std::isnan (*number))
+                value = *number;
+
+        tree.appendChild (juce::ValueTree { "PARAM", { { idProperty, ranged.paramID }, { valueProperty, value } } }, nullptr);
     }
 
-    for (auto* parameter : getParameters())
-    {
-        const auto& id = dynamic_cast<juce::AudioProcessorParameterWithID&> (*parameter).paramID;
-
-        if (mentioned.count (id) == 0)
-            restored.appendChild (juce::ValueTree { "PARAM", { { idProperty, id },
-                                                               { valueProperty, apvts.getRawParameterValue (id)->load() } } },
-                                  nullptr);
-    }
-
-    apvts.replaceState (restored);
+    return tree;
 }
 
 bool Vo3Processor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -2,6 +2,7 @@
 
 #include "Bands.h"
 #include "dsp/Vo3Channel.h"
+#include "state/StateReader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -63,7 +64,7 @@ public:
     juce::AudioProcessorValueTreeState apvts;
 
 private:
-    void restoreParameterTree (juce::ValueTree restored);
+    juce::ValueTree parameterTreeFrom (const vo3::SavedState&);
 
     std::array<std::atomic<float>*, numBands> bandGainRaw {};
     std::atomic<float>* levelRaw = nullptr;

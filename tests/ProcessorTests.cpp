@@ -69,8 +69,13 @@ TEST (ParameterSet, NineParametersInHostOrderWithNamesRangesAndDefaults)
         }
         else
         {
-            EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (parameter), nullptr);
+            EXPECT_TRUE (parameter->isBoolean());
+            EXPECT_TRUE (parameter->isDiscrete());
+            EXPECT_EQ (parameter->getNumSteps(), 2);
             EXPECT_EQ (parameter->getCurrentValueAsText(), "Off");
+            EXPECT_EQ (parameter->getText (1.0f, 10), "On");
+            EXPECT_EQ (parameter->getValueForText ("on"), 1.0f);
+            EXPECT_EQ (parameter->getValueForText ("Off"), 0.0f);
         }
     }
 }
@@ -86,6 +91,23 @@ TEST (ParameterSet, HostValuesLandOnTheHundredthOfADecibelGrid)
         const auto value = plain (processor, "level");
         const auto steps = (value + 15.0f) / 0.01f;
         EXPECT_NEAR (steps, std::round (steps), 1.0e-3f) << normalised << " gave " << value;
+    }
+}
+
+TEST (ParameterSet, TheBypassSwitchHoldsOnlyOffOrOnWhateverFractionItIsGiven)
+{
+    Vo3Processor processor;
+    auto* bypass = processor.apvts.getParameter ("bypass");
+
+    // On above one half, as the audio path and the editor read it.
+    const std::pair<float, float> cases[] = { { 0.13f, 0.0f }, { 0.5f, 0.0f }, { 0.5001f, 1.0f }, { 0.87f, 1.0f },
+                                              { 1.0f, 1.0f }, { 0.0f, 0.0f } };
+
+    for (const auto& [written, held] : cases)
+    {
+        bypass->setValueNotifyingHost (written);
+        EXPECT_EQ (bypass->getValue(), held) << written;
+        EXPECT_EQ (plain (processor, "bypass"), held) << written;
     }
 }
 

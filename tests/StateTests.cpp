@@ -20,9 +20,11 @@ namespace
         return out.getMemoryBlock();
     }
 
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
+
     std::string paramsXml (const std::string& children, const std::string& root = "PARAMS")
     {
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + root + ">" + children + "</" + root + ">";
+        return declaration + "<" + root + ">" + children + "</" + root + ">";
     }
 
     std::string repeat (const std::string& text, size_t times)
@@ -115,6 +117,19 @@ TEST_F (StateFixture, SavingAndRestoringReproducesEveryValue)
         EXPECT_EQ (plain (restored, id), value) << id;
 }
 
+TEST_F (StateFixture, AStateRestoredIsSavedAgainByteForByte)
+{
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+
+    Vo3Processor other;
+    other.setStateInformation (saved.getData(), (int) saved.getSize());
+    juce::MemoryBlock savedByOther;
+    other.getStateInformation (savedByOther);
+
+    EXPECT_EQ (savedByOther, saved);
+}
+
 //==============================================================================
 struct RejectedCase
 {
@@ -181,7 +196,22 @@ INSTANTIATE_TEST_SUITE_P (Table, StateThatIsNotOurs, ::testing::Values (
     RejectedCase { "QuotesHidingClosingTags", []
         {
             return stateBlock (paramsXml (repeat ("<a x=\"/></a>\">", 100000) + levelThree + repeat ("</a>", 100000)));
-        } }),
+        } },
+    RejectedCase { "QuoteDesyncIntoDeepNesting", []
+        {
+            return stateBlock (declaration + "<PARAMS><P x 0\"" + repeat ("<a>", 100000) + "\"/></PARAMS>");
+        } },
+    RejectedCase { "QuoteDesyncIntoAnInstruction", [] { return stateBlock (declaration + "<PARAMS><P x 0\"<?a?>y\"/></PARAMS>"); } },
+    RejectedCase { "TruncatedCharacterAtTheVeryEnd", [] { return stateBlock (declaration + "<PARAMS>\xf1"); } },
+    RejectedCase { "TruncatedCharacterHidingText", []
+        {
+            return stateBlock (declaration + std::string ("<PARAMS>\xf1\0\0\0", 12) + "<PARAM id=\"band100\" value=\"9\"/></PARAMS>");
+        } },
+    RejectedCase { "DuplicateValue", [] { return stateBlock (paramsXml ("<PARAM id=\"band100\" value=\"1\" value=\"-7\"/>")); } },
+    RejectedCase { "InvalidUtf8InAValue", [] { return stateBlock (paramsXml ("<PARAM id=\"level\" value=\"-1\xb5.0\"/>")); } },
+    RejectedCase { "Base64AttributeWithANegativeSize", [] { return stateBlock (paramsXml ("<PARAM base64:v=\"-7.0\"/>")); } },
+    RejectedCase { "Base64AttributeOfOnePointFiveGigabytes", [] { return stateBlock (paramsXml ("<PARAM base64:v=\"1500000000.A\"/>")); } },
+    RejectedCase { "ValueThatIsNoNumber", [] { return stateBlock (paramsXml ("<PARAM id=\"level\" value=\"loud\"/><PARAM id=\"band100\" value=\"-1x\"/>")); } }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 //==============================================================================
@@ -245,4 +275,82 @@ TEST_F (StateFixture, LengthFieldBeyondTheDataIsCutToTheData)
     const auto xml = paramsXml ("<PARAM id=\"level\" value=\"3\"/>");
     restore (stateBlock (xml, magic, (juce::int32) xml.size() + 1000));
     EXPECT_EQ (plain (processor, "level"), 3.0f);
+}
+
+//==============================================================================
+/*  Whatever the plug-in takes in, it gives back and takes in again the same:
+    restore a block, save, restore that into a fresh instance and save again.
+    The values match, and so do the bytes of the two saves. */
+struct RoundTripCase
+{
+    const char* name;
+    std::function<juce::MemoryBlock()> makeBlock;
+
+    friend void PrintTo (const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WhatIsRestoredSavesAndRestoresTheSame : public StateFixture,
+                                              public ::testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P (WhatIsRestoredSavesAndRestoresTheSame, ValuesAndBytes)
+{
+    restore (GetParam().makeBlock());
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+
+    Vo3Processor fresh;
+    fresh.setStateInformation (saved.getData(), (int) saved.getSize());
+
+    for (const auto& id : allIds())
+        EXPECT_EQ (plain (fresh, id), plain (processor, id)) << id;
+
+    juce::MemoryBlock savedAgain;
+    fresh.getStateInformation (savedAgain);
+    EXPECT_EQ (savedAgain, saved);
+
+    restore (saved);
+    juce::MemoryBlock savedOnceMore;
+    processor.getStateInformation (savedOnceMore);
+    EXPECT_EQ (savedOnceMore, saved);
+
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8, (int) saved.getSize() - 9));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 9) << "one child per parameter, nothing else";
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, WhatIsRestoredSavesAndRestoresTheSame, ::testing::Values (
+    RoundTripCase { "OwnState", [] { juce::MemoryBlock b; Vo3Processor p; p.getStateInformation (b); return b; } },
+    RoundTripCase { "ThousandAndFifteenUnknownChildren", []
+        {
+            return stateBlock (paramsXml (repeat ("<UNKNOWN a=\"1\"/>", 1015) + "<PARAM id=\"level\" value=\"3\"/>"));
+        } },
+    RoundTripCase { "RootInOtherLetterCase", [] { return stateBlock (paramsXml ("<PARAM id=\"band800\" value=\"-4.5\"/>", "Params")); } },
+    RoundTripCase { "FractionalBypass", [] { return stateBlock (paramsXml ("<PARAM id=\"bypass\" value=\"0.13\"/>")); } },
+    RoundTripCase { "OddValues", []
+        {
+            return stateBlock (paramsXml ("<PARAM id=\"band100\" value=\"3.14159\"/><PARAM id=\"band200\" value=\"1e9\"/>"
+                                          "<PARAM id=\"band400\" value=\"-inf\"/><PARAM id=\"band800\" value=\"nan\"/>"
+                                          "<PARAM id=\"level\"/><PARAM id=\"band1600\" value=\" +2.5 \"/>"));
+        } },
+    RoundTripCase { "DuplicateIds", []
+        {
+            return stateBlock (paramsXml ("<PARAM id=\"level\" value=\"1\"/><PARAM id=\"level\" value=\"-2\"/>"));
+        } }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST_F (StateFixture, OfDuplicateIdsTheLastCountsAsTheValueTreeStateReadsThem)
+{
+    restore (stateBlock (paramsXml ("<PARAM id=\"level\" value=\"1\"/><PARAM id=\"level\" value=\"-2\"/>")));
+    EXPECT_EQ (plain (processor, "level"), -2.0f);
+}
+
+TEST_F (StateFixture, AFractionalSwitchValueIsRoundedByTheSameRuleAsEverywhere)
+{
+    for (const auto& [text, expected] : { std::pair<const char*, float> { "0.13", 0.0f }, { "0.5", 0.0f }, { "0.51", 1.0f }, { "7", 1.0f } })
+    {
+        restore (stateBlock (paramsXml ("<PARAM id=\"bypass\" value=\"" + std::string (text) + "\"/>")));
+        EXPECT_EQ (plain (processor, "bypass"), expected) << text;
+        EXPECT_EQ (processor.apvts.getParameter ("bypass")->getValue(), expected) << text;
+    }
 }

@@ -198,3 +198,46 @@ TEST (HostedBundle, RestoringAPartialOrBrokenStateKeepsWhatItDoesNotSetSensibly)
         EXPECT_EQ (pedalBypass->getValue(), 1.0f) << c.name;
     }
 }
+
+TEST (HostedBundle, EveryParameterComesBackFromASavedStateWhateverFractionsTheHostWrote)
+{
+    // As a validator tries it: random fractions written through the host,
+    // a save, other fractions, a restore; each parameter must hold again what
+    // it held when it was saved, and a second save must give the same bytes.
+    for (int seed = 1; seed <= 6; ++seed)
+    {
+        auto instance = load();
+        ASSERT_NE (instance, nullptr);
+        juce::Random random (seed);
+        const auto& parameters = instance->getParameters();
+
+        for (int i = 0; i < 9; ++i)
+            parameters[i]->setValue (random.nextFloat());
+
+        juce::MemoryBlock saved;
+        instance->getStateInformation (saved);
+
+        // Restoring the state just saved shows the host what the plug-in held.
+        instance->setStateInformation (saved.getData(), (int) saved.getSize());
+        std::vector<float> held;
+
+        for (int i = 0; i < 9; ++i)
+            held.push_back (parameters[i]->getValue());
+
+        EXPECT_TRUE (held[8] == 0.0f || held[8] == 1.0f) << "the bypass switch holds " << held[8];
+
+        for (int i = 0; i < 9; ++i)
+            parameters[i]->setValue (random.nextFloat());
+
+        juce::MemoryBlock other;
+        instance->getStateInformation (other);
+        instance->setStateInformation (saved.getData(), (int) saved.getSize());
+
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ (parameters[i]->getValue(), held[(size_t) i]) << parameters[i]->getName (100) << ", seed " << seed;
+
+        juce::MemoryBlock savedAgain;
+        instance->getStateInformation (savedAgain);
+        EXPECT_EQ (savedAgain, saved) << "seed " << seed;
+    }
+}
