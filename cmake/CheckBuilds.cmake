@@ -1,29 +1,83 @@
-# Second builds of the engine that the test command runs beside the main one:
-# the in-process tests built with clang, so the equaliser is proved bit-exact
-# with both compilers. Each is a separate build tree of this same project,
-# configured and built as part of the main build, its tests registered here.
+# Builds of this same project that the test command makes beside the main one,
+# each in its own tree, configured and built as part of the main build, with
+# their tests registered here:
+#
+#   clang/   clang with AddressSanitizer and UndefinedBehaviorSanitizer: the
+#            in-process tests (so the equaliser is also proved bit-exact with a
+#            second compiler) and the libFuzzer targets
+#   tsan/    clang with ThreadSanitizer: the four-thread check
+#
+# scripts/fuzz.sh fuzzes for longer with the fuzzers built here.
 
 include (ExternalProject)
 
 find_program (VO3_CLANG_CXX clang++ REQUIRED)
 find_program (VO3_CLANG_C clang REQUIRED)
-
 cmake_host_system_information (RESULT VO3_CORES QUERY NUMBER_OF_LOGICAL_CORES)
-set (VO3_CLANG_BUILD_DIR "${CMAKE_BINARY_DIR}/clang")
 
-ExternalProject_Add (vo3_clang_build
-    SOURCE_DIR "${PROJECT_SOURCE_DIR}"
-    BINARY_DIR "${VO3_CLANG_BUILD_DIR}"
-    CMAKE_ARGS
-        -DCMAKE_BUILD_TYPE=Release
-        -DCMAKE_C_COMPILER=${VO3_CLANG_C}
-        -DCMAKE_CXX_COMPILER=${VO3_CLANG_CXX}
-        -DVO3_BUILD_BENCHMARKS=OFF
-        -DVO3_CHECK_BUILDS=OFF
-    BUILD_COMMAND "${CMAKE_COMMAND}" --build "${VO3_CLANG_BUILD_DIR}" --target vo3_engine_tests --parallel ${VO3_CORES}
-    INSTALL_COMMAND ""
-    BUILD_ALWAYS ON
-    USES_TERMINAL_BUILD ON)
+function (vo3_add_check_build name)
+    cmake_parse_arguments (PARSE_ARGV 1 check "" "SANITIZERS" "CMAKE_ARGS;TARGETS")
+    set (binary_dir "${CMAKE_BINARY_DIR}/${name}")
+    list (TRANSFORM check_TARGETS PREPEND "--target;" OUTPUT_VARIABLE build_targets)
 
-add_test (NAME clang_engine_tests COMMAND "${VO3_CLANG_BUILD_DIR}/tests/vo3_engine_tests")
-set_tests_properties (clang_engine_tests PROPERTIES TIMEOUT 600)
+    ExternalProject_Add (vo3_${name}_build
+        SOURCE_DIR "${PROJECT_SOURCE_DIR}"
+        BINARY_DIR "${binary_dir}"
+        CMAKE_ARGS
+            -DCMAKE_BUILD_TYPE=Release
+            -DCMAKE_C_COMPILER=${VO3_CLANG_C}
+            -DCMAKE_CXX_COMPILER=${VO3_CLANG_CXX}
+            -DVO3_SANITIZERS=${check_SANITIZERS}
+            -DVO3_BUILD_BENCHMARKS=OFF
+            -DVO3_CHECK_BUILDS=OFF
+            ${check_CMAKE_ARGS}
+        BUILD_COMMAND "${CMAKE_COMMAND}" --build "${binary_dir}" ${build_targets} --parallel ${VO3_CORES}
+        INSTALL_COMMAND ""
+        BUILD_ALWAYS ON
+        USES_TERMINAL_BUILD ON)
+endfunction()
+
+vo3_add_check_build (clang SANITIZERS address,undefined CMAKE_ARGS -DVO3_BUILD_FUZZERS=ON
+                     TARGETS vo3_engine_tests vo3_editor_tests vo3_state_fuzzer vo3_audio_fuzzer)
+vo3_add_check_build (tsan SANITIZERS thread TARGETS vo3_thread_check)
+
+set (clang_dir "${CMAKE_BINARY_DIR}/clang")
+set (sanitizer_options
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+
+add_test (NAME clang_sanitized_engine_tests COMMAND "${clang_dir}/tests/vo3_engine_tests")
+add_test (NAME clang_sanitized_editor_tests
+          COMMAND xvfb-run -a -s "-screen 0 1024x768x24" "${clang_dir}/tests/vo3_editor_tests")
+set_tests_properties (clang_sanitized_engine_tests clang_sanitized_editor_tests PROPERTIES
+    TIMEOUT 900 ENVIRONMENT "${sanitizer_options}")
+
+# Every input that once broke something is replayed, then each fuzzer runs for a
+# minute from the seeds, its new finds kept in the build tree.
+set (fuzz_seconds 60 CACHE STRING "How long each fuzzer runs in the test command")
+
+foreach (kind state audio)
+    set (fuzzer "${clang_dir}/tests/fuzz/vo3_${kind}_fuzzer")
+    set (work "${CMAKE_BINARY_DIR}/fuzzing/${kind}")
+    file (MAKE_DIRECTORY "${work}/corpus" "${work}/crashes")
+
+    add_test (NAME fuzz_${kind}_regressions
+              COMMAND "${CMAKE_COMMAND}" -DFUZZER=${fuzzer} -DCASES=${PROJECT_SOURCE_DIR}/tests/fuzz/regressions/${kind}
+                      -DSEEDS=${PROJECT_SOURCE_DIR}/tests/fuzz/seeds/${kind}
+                      -P "${PROJECT_SOURCE_DIR}/cmake/ReplayFuzzCases.cmake")
+
+    add_test (NAME fuzz_${kind}
+              COMMAND "${fuzzer}" -max_total_time=${fuzz_seconds} -max_len=4096 -timeout=10 -rss_limit_mb=2048
+                      -print_final_stats=1 -artifact_prefix=${work}/crashes/
+                      "${work}/corpus" "${PROJECT_SOURCE_DIR}/tests/fuzz/seeds/${kind}")
+
+    set_tests_properties (fuzz_${kind}_regressions fuzz_${kind} PROPERTIES
+        TIMEOUT 600 ENVIRONMENT "${sanitizer_options}")
+endforeach()
+
+set (tsan_dir "${CMAKE_BINARY_DIR}/tsan")
+add_test (NAME tsan_thread_check
+          COMMAND xvfb-run -a -s "-screen 0 1024x768x24" "${tsan_dir}/tests/vo3_thread_check")
+set_tests_properties (tsan_thread_check PROPERTIES
+    TIMEOUT 600
+    ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/threads/tsan-suppressions.txt")

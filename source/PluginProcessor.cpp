@@ -39,6 +39,15 @@ Vo3Processor::Vo3Processor()
 
     levelRaw = apvts.getRawParameterValue ("level");
     bypassRaw = apvts.getRawParameterValue ("bypass");
+
+    // The order in which the value tree state lists the parameters, and so
+    // every save. Noted once here, so that a restore, whichever thread a host
+    // calls it on, never has to read the live tree.
+    for (const auto& child : apvts.state)
+        if (auto* parameter = apvts.getParameter (child[idProperty].toString()))
+            parametersInSavedOrder.push_back (parameter);
+
+    jassert (parametersInSavedOrder.size() == (size_t) getParameters().size());
 }
 
 Vo3Processor::~Vo3Processor() = default;
@@ -136,13 +145,8 @@ juce::ValueTree Vo3Processor::parameterTreeFrom (const vo3::SavedState& saved)
     // again, byte for byte what was restored when it came from us.
     juce::ValueTree tree { juce::Identifier (juce::String::fromUTF8 (saved.rootName.c_str())) };
 
-    for (const auto& current : apvts.state)
+    for (const auto* parameter : parametersInSavedOrder)
     {
-        const auto* parameter = apvts.getParameter (current[idProperty].toString());
-
-        if (parameter == nullptr)
-            continue;
-
         const auto& ranged = *parameter;
         const auto id = ranged.paramID.toStdString();
 

@@ -70,6 +70,7 @@ private:
     std::atomic<float>* levelRaw = nullptr;
     std::atomic<float>* bypassRaw = nullptr;
     std::array<Vo3Channel, 2> channels;
+    std::vector<const juce::RangedAudioParameter*> parametersInSavedOrder;
     double currentSampleRate = 44100.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vo3Processor)

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Fuzzes the saved-state reader and the audio path for longer than the test
+# command does (a minute each there).
+#
+#   scripts/fuzz.sh [seconds per fuzzer, default 3600] [state] [audio]
+#
+# Inputs that add coverage collect in build/fuzzing/KIND/corpus and are reused
+# by later runs; an input that breaks something is written to
+# build/fuzzing/KIND/crashes/. Keep it, with its fix, in tests/fuzz/regressions/KIND/
+# so that every test run replays it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds="${1:-3600}"
+shift || true
+kinds=("$@")
+[ ${#kinds[@]} -gt 0 ] || kinds=(state audio)
+
+scripts/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVO3_BUILD_TESTS=ON -DVO3_CHECK_BUILDS=ON
+cmake --build build --target vo3_clang_build
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+for kind in "${kinds[@]}"; do
+    work="build/fuzzing/$kind"
+    mkdir -p "$work/corpus" "$work/crashes"
+    echo "Fuzzing the $kind path for $seconds s"
+    "build/clang/tests/fuzz/vo3_${kind}_fuzzer" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/crashes/" \
+        "$work/corpus" "tests/fuzz/seeds/$kind"
+done
