@@ -7,7 +7,7 @@ packages=(
     build-essential cmake pkg-config clang
     juce-modules-source
     libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
-    libasound2-dev libflac-dev libvorbis-dev libogg-dev
+    libasound2-dev libsndfile1-dev
     libgtest-dev libbenchmark-dev
     fonts-dejavu-core xvfb xauth
 )

@@ -1,5 +1,10 @@
 #include "PluginHost.h"
 
+#include <dlfcn.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace vo3host
 {
     namespace
@@ -15,6 +20,46 @@ namespace vo3host
             const auto size = headerSize + 1 + (size_t) juce::ByteOrder::littleEndianInt (data.begin() + 4);
             return size <= data.getSize() ? size : 0;
         }
+    }
+
+    juce::File bundleBinary (const juce::String& bundlePath)
+    {
+        for (const auto& entry : juce::RangedDirectoryIterator (juce::File (bundlePath).getChildFile ("Contents"), true, "*.so"))
+            if (entry.getFile().getParentDirectory().getFileName().endsWith ("-linux"))
+                return entry.getFile();
+
+        return {};
+    }
+
+    juce::String checkBundleLoads (const juce::String& bundlePath)
+    {
+        const auto binary = bundleBinary (bundlePath);
+
+        if (! binary.existsAsFile())
+            return bundlePath + " holds no plug-in library for Linux";
+
+        const auto path = binary.getFullPathName().toStdString();
+        const auto child = fork();
+
+        if (child < 0)
+            return {};
+
+        if (child == 0)
+        {
+            auto* handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+            _exit (handle != nullptr && dlsym (handle, "GetPluginFactory") != nullptr ? 0 : 3);
+        }
+
+        int status = 0;
+        waitpid (child, &status, 0);
+
+        if (WIFSIGNALED (status))
+            return bundlePath + " is damaged: loading its library crashed (" + juce::String (strsignal (WTERMSIG (status))) + ")";
+
+        if (! WIFEXITED (status) || WEXITSTATUS (status) != 0)
+            return bundlePath + " is damaged: its library does not load as a VST3 plug-in";
+
+        return {};
     }
 
     bool describe (const juce::String& bundlePath, juce::PluginDescription& description, juce::String& error)
@@ -115,5 +160,32 @@ namespace vo3host
         instance.getStateInformation (hostState);
         const auto restored = withProcessorState (hostState, processorBlock);
         instance.setStateInformation (restored.getData(), (int) restored.getSize());
+    }
+
+    namespace
+    {
+        struct Vst3PresetAccess : juce::ExtensionsVisitor
+        {
+            std::function<void (const VST3Client&)> use;
+            void visitVST3Client (const VST3Client& client) override { use (client); }
+        };
+    }
+
+    juce::MemoryBlock vstPreset (juce::AudioPluginInstance& instance)
+    {
+        juce::MemoryBlock preset;
+        Vst3PresetAccess access;
+        access.use = [&] (const auto& client) { preset = client.getPreset(); };
+        instance.getExtensions (access);
+        return preset;
+    }
+
+    bool loadVstPreset (juce::AudioPluginInstance& instance, const juce::MemoryBlock& preset)
+    {
+        bool loaded = false;
+        Vst3PresetAccess access;
+        access.use = [&] (const auto& client) { loaded = client.setPreset (preset); };
+        instance.getExtensions (access);
+        return loaded;
     }
 }

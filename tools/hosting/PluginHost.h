@@ -9,6 +9,14 @@
     reaches the plug-in's own saved-state block inside what the host saves. */
 namespace vo3host
 {
+    /** The plug-in's shared library inside a bundle, or an empty path. */
+    juce::File bundleBinary (const juce::String& bundlePath);
+
+    /** Opens the bundle's library in a child process first: a damaged one can
+        crash the process that loads it. Empty when it loads; else why not.
+        Call it before anything starts threads (JUCE included). */
+    juce::String checkBundleLoads (const juce::String& bundlePath);
+
     /** The single plug-in in the bundle at `bundlePath`; false, with the
         reason in `error`, when there is none. */
     bool describe (const juce::String& bundlePath, juce::PluginDescription& description, juce::String& error);
@@ -31,4 +39,10 @@ namespace vo3host
     /** Replaces the plug-in's own block inside a state the host saved, keeping
         the host's wrapper and the client's trailer as they are. */
     juce::MemoryBlock withProcessorState (const juce::MemoryBlock& hostState, const juce::MemoryBlock& processorBlock);
+
+    /** The instance's settings as a .vstpreset file, as VST3 hosts save them. */
+    juce::MemoryBlock vstPreset (juce::AudioPluginInstance&);
+
+    /** Loads a .vstpreset; false when it is not one, or is another plug-in's. */
+    bool loadVstPreset (juce::AudioPluginInstance&, const juce::MemoryBlock& preset);
 }

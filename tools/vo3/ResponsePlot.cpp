@@ -1,6 +1,6 @@
 #include "ResponsePlot.h"
 #include "editor/PedalFont.h"
-#include "vo3/Options.h"
+#include "Bands.h"
 
 #include <cmath>
 

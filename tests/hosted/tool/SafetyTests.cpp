@@ -1,0 +1,259 @@
+#include "hosted/tool/ToolTestSupport.h"
+
+#include <sys/mount.h>
+
+using namespace toolTests;
+
+namespace
+{
+    void writeNoise (const std::string& path, int frames = 20000)
+    {
+        writeAudio (path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, integerNoise (2 * frames, 16, 0.5));
+    }
+
+    /** What sits at a path, as far as the tests care. */
+    std::string describe (const std::string& path)
+    {
+        struct stat info;
+
+        if (lstat (path.c_str(), &info) != 0)
+            return "nothing";
+
+        if (S_ISLNK (info.st_mode))
+        {
+            char target[4096] {};
+            [[maybe_unused]] const auto length = readlink (path.c_str(), target, sizeof (target) - 1);
+            return std::string ("link to ") + target;
+        }
+
+        if (S_ISREG (info.st_mode))
+            return "file of " + std::to_string (info.st_size) + " bytes, mode " + std::to_string (info.st_mode & 0777);
+
+        return S_ISDIR (info.st_mode) ? "folder" : S_ISFIFO (info.st_mode) ? "fifo" : "special file";
+    }
+}
+
+//==============================================================================
+struct RefusedOutput
+{
+    const char* name;
+    std::function<std::string (const Workspace&)> prepare;   // returns OUT
+    const char* expected;                                     // in the message
+    bool asNobody = false;
+};
+
+class Vo3RenderOutputs : public ::testing::TestWithParam<RefusedOutput> {};
+
+TEST_P (Vo3RenderOutputs, AnythingButAWritableRegularFileIsRefusedAndLeftAsItIs)
+{
+    Workspace files;
+    chmod (files.folder.c_str(), 0777);
+    writeNoise (files["in.wav"]);
+    chmod (files["in.wav"].c_str(), 0644);
+    const auto out = GetParam().prepare (files);
+    const auto before = describe (out);
+    const auto namesBefore = files.names();
+
+    RunOptions options;
+    options.asNobody = GetParam().asNobody;
+    const auto run = runTool ({ "render", files["in.wav"], out }, options);
+
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_EQ (run.errLine().rfind ("vo3: cannot write " + out + ": ", 0), 0u) << run.err;
+    EXPECT_NE (run.err.find (GetParam().expected), std::string::npos) << run.err;
+    EXPECT_EQ (describe (out), before);
+    EXPECT_EQ (files.names(), namesBefore) << "nothing written, nothing left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, Vo3RenderOutputs, ::testing::Values (
+    RefusedOutput { "Device", [] (const Workspace&) { return std::string ("/dev/null"); }, "is a device" },
+    RefusedOutput { "NamedPipe", [] (const Workspace& files) { mkfifo (files["fifo"].c_str(), 0644); return files["fifo"]; }, "is a named pipe" },
+    RefusedOutput { "Folder", [] (const Workspace& files) { mkdir (files["empty"].c_str(), 0755); return files["empty"]; }, "is a folder" },
+    RefusedOutput { "LinkToAFolder", [] (const Workspace& files)
+        {
+            mkdir (files["empty"].c_str(), 0755);
+            [[maybe_unused]] const auto linked = symlink (files["empty"].c_str(), files["link"].c_str());
+            return files["link"];
+        }, "is a folder" },
+    RefusedOutput { "LinkToNothing", [] (const Workspace& files)
+        {
+            [[maybe_unused]] const auto linked = symlink (files["gone"].c_str(), files["dangling"].c_str());
+            return files["dangling"];
+        }, "symbolic link to nothing" },
+    RefusedOutput { "StandardOutputsLink", [] (const Workspace&) { return std::string ("/dev/stdout"); }, "" },
+    RefusedOutput { "WriteProtectedFile", [] (const Workspace& files)
+        {
+            juce::File (juce::String (files["locked.wav"])).replaceWithText ("keep me");
+            chmod (files["locked.wav"].c_str(), 0444);
+            return files["locked.wav"];
+        }, "Permission denied", true },
+    RefusedOutput { "MissingFolder", [] (const Workspace&) { return std::string ("/nonexistent/out.wav"); }, "no such folder" },
+    RefusedOutput { "FormatNotWritten", [] (const Workspace& files) { return files["out.m4a"]; }, ".m4a is not a format vo3 writes (wav, aiff, flac, ogg, opus or mp3)" },
+    RefusedOutput { "NoFormatAtAll", [] (const Workspace& files) { return files["out.txt"]; }, ".txt is not a format vo3 writes" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (Vo3RenderOutputs, ALinkIsFollowedToItsFileAndAnExistingFileKeepsItsPermissions)
+{
+    Workspace files;
+    writeNoise (files["in.wav"]);
+    writeNoise (files["target.wav"], 100);
+    chmod (files["target.wav"].c_str(), 0640);
+    ASSERT_EQ (symlink ("target.wav", files["link.wav"].c_str()), 0);
+
+    const auto run = runTool ({ "render", files["in.wav"], files["link.wav"], "--band100", "3" });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+
+    EXPECT_EQ (describe (files["link.wav"]), "link to target.wav");
+    EXPECT_EQ (readAudio (files["target.wav"]).frames, 20000);
+    EXPECT_EQ (describe (files["target.wav"]).substr (describe (files["target.wav"]).find ("mode")), "mode " + std::to_string (0640));
+    EXPECT_EQ (files.names(), (std::vector<std::string> { "in.wav", "link.wav", "target.wav" }));
+
+    const auto itself = runTool ({ "render", files["in.wav"], files["in.wav"] });
+    EXPECT_EQ (itself.exitCode, 1);
+    EXPECT_NE (itself.err.find ("it is the input itself"), std::string::npos) << itself.err;
+}
+
+//==============================================================================
+struct CutInput
+{
+    const char* name;
+    int format;
+    double keep;     // the fraction of the file kept
+    const char* expected;
+};
+
+class Vo3RenderInputs : public ::testing::TestWithParam<CutInput> {};
+
+TEST_P (Vo3RenderInputs, CutShortStopWithAClearErrorAndWriteNothing)
+{
+    Workspace files;
+    writeAudio (files["whole"], GetParam().format, 44100, 2, integerNoise (2 * 50000, 16, 0.3));
+    const auto bytes = files.read ("whole");
+    juce::File (juce::String (files["cut"])).replaceWithData (bytes.data(), (size_t) ((double) bytes.size() * GetParam().keep));
+    juce::File (juce::String (files["whole"])).deleteFile();
+
+    const auto run = runTool ({ "render", files["cut"], files["out.wav"] });
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_NE (run.err.find (GetParam().expected), std::string::npos) << run.err;
+    EXPECT_EQ (files.names(), (std::vector<std::string> { "cut" }));
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, Vo3RenderInputs, ::testing::Values (
+    CutInput { "Wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.6, "is cut short: it holds less audio than its header declares" },
+    CutInput { "Aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 0.6, "is cut short: it holds less audio than its header declares" },
+    CutInput { "Flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 0.5, "is damaged or cut short after" },
+    CutInput { "Ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 0.5, "is cut short: its Ogg stream ends before its last page" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+namespace
+{
+    /** A small file system that fills up: a tmpfs where mounting is allowed. */
+    struct SmallDisk
+    {
+        std::string folder;
+        bool mounted = false;
+
+        explicit SmallDisk (const Workspace& files, size_t bytes) : folder (files["disk"])
+        {
+            mkdir (folder.c_str(), 0755);
+            const auto size = "size=" + std::to_string (bytes);
+            mounted = mount ("tmpfs", folder.c_str(), "tmpfs", 0, size.c_str()) == 0;
+        }
+
+        ~SmallDisk()
+        {
+            if (mounted)
+                umount (folder.c_str());
+        }
+    };
+}
+
+TEST (Vo3RenderWriteErrors, AFullDiskFailsTheCommandInEveryFormatAndLeavesNoFile)
+{
+    Workspace files;
+    writeAudio (files["in.wav"], SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, integerNoise (2 * 100000, 16, 0.9));
+
+    // How much each output takes, so the disk can be made just too small:
+    // the last of it, the encoder's final flush and header, cannot go out.
+    for (const char* name : { "out.flac", "out.wav", "out.aiff", "out.ogg" })
+    {
+        ASSERT_EQ (runTool ({ "render", files["in.wav"], files[name], "--band200", "4" }).exitCode, 0);
+        const auto size = (size_t) juce::File (juce::String (files[name])).getSize();
+        juce::File (juce::String (files[name])).deleteFile();
+
+        SmallDisk disk (files, (size / 4096) * 4096);
+
+        if (! disk.mounted)
+            GTEST_SKIP() << "mounting a small tmpfs is not allowed here";
+
+        const auto out = disk.folder + "/" + name;
+        const auto run = runTool ({ "render", files["in.wav"], out, "--band200", "4" });
+        EXPECT_EQ (run.exitCode, 1) << name;
+        EXPECT_EQ (run.errLine(), "vo3: cannot write " + out + ": No space left on device") << name;
+        EXPECT_EQ (juce::File (juce::String (disk.folder)).getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles * 0), 0)
+            << name << ": no file and no temporary file left";
+    }
+}
+
+TEST (Vo3RenderInterrupted, RemovesItsTemporaryFileAndEndsAsTheSignalAsks)
+{
+    Workspace files;
+    writeAudio (files["long.wav"], SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, integerNoise (2 * 48000 * 240, 16, 0.3));
+
+    for (int signalNumber : { SIGINT, SIGTERM })
+    {
+        // Interrupted once its temporary file is there, halfway through.
+        RunOptions options;
+        options.interruption = signalNumber;
+        options.interruptWhen = [&files]
+        {
+            const auto names = files.names();
+            return std::any_of (names.begin(), names.end(), [] (const std::string& name) { return name.rfind (".out.flac.vo3-", 0) == 0; });
+        };
+        const auto run = runTool ({ "render", files["long.wav"], files["out.flac"], "--band100", "3", "--block", "64" }, options);
+
+        EXPECT_EQ (run.exitCode, 128 + signalNumber) << "still running when interrupted";
+        EXPECT_EQ (files.names(), (std::vector<std::string> { "long.wav" }));
+    }
+}
+
+//==============================================================================
+TEST (Vo3Snapshot, RunsOnlyTheHelperBesideTheRealExecutableNeverOneInTheCurrentFolder)
+{
+    Workspace files;
+    const auto planted = files["vo3-snapshot"];
+    juce::File (juce::String (planted)).replaceWithText ("#!/bin/sh\necho PLANTED HELPER RAN\n");
+    chmod (planted.c_str(), 0755);
+
+    RunOptions options;
+    options.withPlugin = false;
+    options.folder = files.folder;
+    options.executable = "vo3";   // found through PATH, as a user runs it
+    options.path = juce::File (VO3_TOOL_PATH).getParentDirectory().getFullPathName().toStdString() + ":/usr/bin:/bin";
+
+    const auto run = runTool ({ "snapshot", "--png", "pedal.png" }, options);
+    EXPECT_EQ (run.exitCode, 0) << run.err;
+    EXPECT_EQ (run.out.find ("PLANTED"), std::string::npos);
+    EXPECT_TRUE (isRegularFile (files["pedal.png"]));
+}
+
+TEST (Vo3Plugin, ADamagedLibraryIsReportedNotACrash)
+{
+    Workspace files;
+    const auto copy = juce::File (juce::String (files["VO-3 EQ.vst3"]));
+    ASSERT_TRUE (juce::File (bundlePath()).copyDirectoryTo (copy));
+    const auto library = copy.getChildFile ("Contents/x86_64-linux/VO-3 EQ.so");
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (library.loadFileAsData (bytes));
+    ASSERT_TRUE (library.replaceWithData (bytes.getData(), bytes.getSize() / 3));   // cut short
+    writeNoise (files["in.wav"]);
+
+    RunOptions options;
+    options.withPlugin = false;
+    const auto run = runTool ({ "render", files["in.wav"], files["out.wav"], "--plugin", copy.getFullPathName().toStdString() }, options);
+
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_EQ (run.errLine().rfind ("vo3: " + copy.getFullPathName().toStdString() + " is damaged", 0), 0u) << run.err;
+    EXPECT_FALSE (isRegularFile (files["out.wav"]));
+}

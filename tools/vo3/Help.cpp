@@ -1,0 +1,293 @@
+#include "Help.h"
+
+#include <sstream>
+
+#ifndef VO3_VERSION
+ #define VO3_VERSION "0.0.0"
+#endif
+
+namespace vo3cli
+{
+    namespace
+    {
+        const OptionSpec pluginOption { "plugin", 0, "PATH",
+            "the VO-3 EQ.vst3 bundle to load: by default the one this build made, else ~/.vst3/VO-3 EQ.vst3, "
+            "else the system's (/usr/lib/vst3)" };
+        const OptionSpec presetOption { "preset", 0, "FILE",
+            "start from the settings in a preset (the plug-in's own .preset, or a .vstpreset saved by a VST3 host); "
+            "settings given on the command line apply over it" };
+        const OptionSpec savePresetOption { "save-preset", 0, "FILE",
+            "also save the settings used, as a .vstpreset if FILE ends so, else as the plug-in's own preset; "
+            "written only when the command succeeds" };
+        const OptionSpec helpOption { "help", 'h', "", "show this help" };
+
+        const char* const settingsText =
+            "--band100 DB, --band200 DB, --band400 DB, --band800 DB, --band1600 DB, --band3200 DB, --band6400 DB "
+            "and --level DB set the seven bands and the output level, each from -15 to +15 dB (a plain decimal "
+            "number such as -4.5); --bypass switches the pedal to bypass. What is not given stays at 0 dB, or "
+            "at the preset's value.";
+
+        std::vector<CommandSpec> makeCommands()
+        {
+            return {
+                { "render",
+                  "render IN OUT [settings] [options]\nrender IN... -o FOLDER [settings] [options]",
+                  "process audio files through the pedal",
+                  "Reads IN (WAV, AIFF, FLAC, Ogg Vorbis, Opus, MP3 and whatever else libsndfile reads, mono or "
+                  "stereo, at its own rate), runs it through the plug-in as a DAW would, and writes OUT. The "
+                  "settings apply from the first sample, as if the pedal had been running with them.\n\n"
+                  "OUT takes the format its extension names (.wav, .aif/.aiff, .flac, .ogg/.oga, .opus, .mp3), "
+                  "or --type; without either, the input's. The bit depth is the input's unless --bits says "
+                  "otherwise; reducing it adds TPDF dither. Where the audio passes unchanged (--bypass), integer "
+                  "input comes out bit for bit. Samples beyond full scale in an integer or lossy output are "
+                  "clipped, and counted on standard error. Title, artist and the other text tags, and a WAV "
+                  "file's broadcast (bext) and cue chunks, are carried over where OUT's format can hold them.\n\n"
+                  "OUT is written to a temporary file beside it and moved into place only once complete. An "
+                  "existing OUT must be a regular file you may write (a symbolic link is followed to it); it "
+                  "keeps its permissions. Anything else at OUT is left alone. - reads standard input or writes "
+                  "standard output (name the format with --type).\n\n"
+                  "With -o, every IN is rendered into FOLDER under its own name; a file that fails is reported "
+                  "and the others go on, and a summary follows.",
+                  true,
+                  { { "output-folder", 'o', "FOLDER", "render each IN into FOLDER, under its own name" },
+                    { "type", 't', "TYPE", "the output format: wav, aiff, flac, ogg, opus or mp3" },
+                    { "bits", 'b', "DEPTH", "the output's bit depth: 8, 16, 24 or 32 (integer), or float (32-bit)" },
+                    { "no-dither", 0, "", "reduce the bit depth by rounding alone, without dither" },
+                    { "quality", 0, "Q", "Ogg Vorbis, Opus or MP3 quality, 0 (smallest) to 10 (best)" },
+                    { "compression", 0, "N", "FLAC compression level, 0 (fastest) to 8 (smallest); default 5" },
+                    { "tail", 0, "", "go on after the input ends until the filters' ring-out falls below -120 dBFS" },
+                    { "block", 0, "N", "the host block size, 1 to 65536 samples; default 512" },
+                    presetOption, savePresetOption, pluginOption, helpOption },
+                  { "vo3 render guitar.wav guitar-eq.wav --band800 -4 --band3200 6 --level -2",
+                    "vo3 render *.flac -o processed/ --preset warm.vstpreset",
+                    "vo3 render take.wav - --type flac --bits 16 | flac -d -c - | aplay" } },
+
+                { "response",
+                  "response --png FILE [--csv FILE] [--rate R] [settings] [options]",
+                  "measure the pedal's magnitude response",
+                  "Measures what the plug-in does with sines from 20 Hz to 20 kHz (1/48 octave apart, and at "
+                  "each band's centre), once its settings have settled, and draws it as a plot and/or writes it "
+                  "as CSV (frequency_hz,gain_db). - writes to standard output.",
+                  true,
+                  { { "png", 0, "FILE", "the plot, 960 x 540" },
+                    { "csv", 0, "FILE", "the numbers" },
+                    { "rate", 0, "R", "the sample rate to measure at, 8000 to 384000 Hz; default 48000" },
+                    presetOption, savePresetOption, pluginOption, helpOption },
+                  { "vo3 response --band400 -6 --band6400 9 --png response.png --csv response.csv" } },
+
+                { "snapshot",
+                  "snapshot --png FILE [settings] [--preset FILE] [--scale S]",
+                  "draw the pedal's window",
+                  "Draws the plug-in's own 360 x 400 window at the given settings into a PNG, without a display.",
+                  true,
+                  { { "png", 0, "FILE", "the picture" },
+                    { "scale", 0, "S", "scale factor, 0.5 to 4; default 1" },
+                    presetOption, helpOption },
+                  { "vo3 snapshot --band100 15 --bypass --png pedal.png" } },
+
+                { "preset",
+                  "preset show FILE [--plugin PATH]\npreset save FILE [settings] [--preset FILE] [--plugin PATH]",
+                  "show, make and convert presets",
+                  "show prints the nine settings a preset holds. save writes the given settings (over --preset, "
+                  "if given) to FILE: a .vstpreset, which VST3 hosts load, if FILE ends so, else the plug-in's "
+                  "own preset. Together they convert either kind into the other.",
+                  true,
+                  { presetOption, pluginOption, helpOption },
+                  { "vo3 preset show warm.vstpreset", "vo3 preset save warm.vstpreset --preset warm.preset" } },
+
+                { "help",
+                  "help [COMMAND]",
+                  "show help",
+                  "Shows what vo3 does, or what COMMAND does and takes.",
+                  false,
+                  { helpOption },
+                  {} },
+            };
+        }
+
+        std::string wrap (const std::string& text, size_t indent, size_t width = 79)
+        {
+            std::istringstream words (text);
+            std::string word, line, result;
+
+            while (words >> word)
+            {
+                if (! line.empty() && indent + line.size() + 1 + word.size() > width)
+                {
+                    result += std::string (indent, ' ') + line + "\n";
+                    line.clear();
+                }
+
+                line += (line.empty() ? "" : " ") + word;
+            }
+
+            if (! line.empty())
+                result += std::string (indent, ' ') + line + "\n";
+
+            return result;
+        }
+
+        std::vector<std::string> paragraphs (const std::string& text)
+        {
+            std::vector<std::string> result;
+            size_t start = 0;
+
+            while (start < text.size())
+            {
+                const auto end = text.find ("\n\n", start);
+                result.push_back (text.substr (start, end == std::string::npos ? std::string::npos : end - start));
+                start = end == std::string::npos ? text.size() : end + 2;
+            }
+
+            return result;
+        }
+
+        std::vector<std::string> lines (const std::string& text)
+        {
+            std::vector<std::string> result;
+            std::istringstream in (text);
+
+            for (std::string line; std::getline (in, line);)
+                result.push_back (line);
+
+            return result;
+        }
+
+        std::string flagsOf (const OptionSpec& option)
+        {
+            std::string flags = option.shortName != 0 ? std::string ("-") + option.shortName + ", " : "";
+            flags += "--" + option.name;
+            return option.valueName.empty() ? flags : flags + " " + option.valueName;
+        }
+
+        /** Roff text with its own special characters made plain. */
+        std::string roff (const std::string& text)
+        {
+            std::string result;
+
+            for (const auto c : text)
+            {
+                if (c == '\\')
+                    result += "\\e";
+                else if (c == '-')
+                    result += "\\-";
+                else
+                    result += c;
+            }
+
+            if (! result.empty() && (result[0] == '.' || result[0] == '\''))
+                result = "\\&" + result;
+
+            return result;
+        }
+    }
+
+    const std::vector<CommandSpec>& commands()
+    {
+        static const auto all = makeCommands();
+        return all;
+    }
+
+    const CommandSpec* findCommand (const std::string& name)
+    {
+        for (const auto& command : commands())
+            if (command.name == name)
+                return &command;
+
+        return nullptr;
+    }
+
+    std::string versionText()
+    {
+        return std::string ("vo3 ") + VO3_VERSION + ", for the VO-3 EQ plug-in by Dezovod Vovuda\n";
+    }
+
+    std::string overviewHelp()
+    {
+        std::string text = "usage: vo3 COMMAND [ARGUMENTS]\n\n";
+        text += wrap ("vo3 uses the VO-3 EQ pedal without a DAW: it loads the plug-in through its VST3 entry "
+                      "points, as a host does.", 0);
+        text += "\ncommands:\n";
+
+        for (const auto& command : commands())
+            text += "  " + command.name + std::string (10 - command.name.size(), ' ') + command.summary + "\n";
+
+        text += "\nsettings:\n" + wrap (settingsText, 2);
+        text += "\n'vo3 help COMMAND' or 'vo3 COMMAND --help' tells more; 'man vo3' tells all.\n"
+                "vo3 --version shows the version.\n";
+        return text;
+    }
+
+    std::string commandHelp (const CommandSpec& command)
+    {
+        std::string text;
+
+        for (const auto& synopsis : lines (command.synopsis))
+            text += (text.empty() ? "usage: vo3 " : "       vo3 ") + synopsis + "\n";
+
+        text += "\n";
+
+        for (const auto& paragraph : paragraphs (command.description))
+            text += wrap (paragraph, 0) + "\n";
+
+        if (command.takesSettings)
+            text += "settings:\n" + wrap (settingsText, 2) + "\n";
+
+        text += "options:\n";
+
+        for (const auto& option : command.options)
+        {
+            text += "  " + flagsOf (option) + "\n";
+            text += wrap (option.help, 6);
+        }
+
+        if (! command.examples.empty())
+        {
+            text += "\nexamples:\n";
+
+            for (const auto& example : command.examples)
+                text += "  " + example + "\n";
+        }
+
+        return text;
+    }
+
+    std::string manPage()
+    {
+        std::string page = ".TH VO3 1 \"\" \"vo3 " VO3_VERSION "\" \"User Commands\"\n";
+        page += ".SH NAME\nvo3 \\- use the VO\\-3 EQ pedal plug\\-in from the command line\n";
+        page += ".SH SYNOPSIS\n";
+
+        for (const auto& command : commands())
+            for (const auto& synopsis : lines (command.synopsis))
+                page += ".B vo3\n" + roff (synopsis) + "\n.br\n";
+
+        page += ".B vo3\n\\-\\-version | \\-\\-help\n";
+        page += ".SH DESCRIPTION\n" + roff ("vo3 uses the VO-3 EQ pedal, a seven-band graphic equaliser by Dezovod Vovuda, "
+                                            "without a DAW: it loads the plug-in through its VST3 entry points, as a host does, "
+                                            "and renders audio files through it, measures its response, draws its window and "
+                                            "handles its presets.") + "\n";
+
+        for (const auto& command : commands())
+        {
+            page += ".SH " + roff (command.name == "help" ? "HELP" : "COMMAND: " + command.name) + "\n";
+
+            for (const auto& paragraph : paragraphs (command.description))
+                page += ".PP\n" + roff (paragraph) + "\n";
+
+            for (const auto& option : command.options)
+                page += ".TP\n.B " + roff (flagsOf (option)) + "\n" + roff (option.help) + "\n";
+
+            for (const auto& example : command.examples)
+                page += ".PP\n.nf\n" + roff (example) + "\n.fi\n";
+        }
+
+        page += ".SH SETTINGS\n" + roff (settingsText) + "\n";
+        page += ".SH EXIT STATUS\n" + roff ("0 when everything asked for was done; 1 when something failed (in a batch, "
+                                            "when any file failed); 2 for a mistake in the command line; 130 or 143 when "
+                                            "interrupted, in which case no partial output is left behind.") + "\n";
+        page += ".SH SEE ALSO\n" + roff ("The VO-3 EQ plug-in itself: VST3 in /usr/lib/vst3 or ~/.vst3, LV2 in /usr/lib/lv2 "
+                                         "or ~/.lv2, and the standalone pedal vo3-pedal.") + "\n";
+        return page;
+    }
+}

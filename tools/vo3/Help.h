@@ -1,0 +1,22 @@
+#pragma once
+
+#include "CommandLine.h"
+
+/** What vo3 says about itself: every command with its options and text. The
+    help of each command and the man page are both made from this one table. */
+namespace vo3cli
+{
+    const std::vector<CommandSpec>& commands();
+    const CommandSpec* findCommand (const std::string& name);
+
+    std::string versionText();
+
+    /** vo3 --help: what vo3 is, its commands, where to read more. */
+    std::string overviewHelp();
+
+    /** vo3 help COMMAND, and COMMAND --help. */
+    std::string commandHelp (const CommandSpec&);
+
+    /** The vo3(1) manual page, in roff. */
+    std::string manPage();
+}

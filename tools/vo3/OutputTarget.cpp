@@ -1,0 +1,270 @@
+#include "OutputTarget.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+namespace vo3cli
+{
+    namespace
+    {
+        // Temporary files not yet moved into place, for the signal handler:
+        // fixed storage, since a handler may not allocate.
+        constexpr int maxPending = 8;
+        char pendingPaths[maxPending][PATH_MAX];
+        std::atomic<bool> pendingInUse[maxPending];
+
+        int addPending (const std::string& path)
+        {
+            for (int slot = 0; slot < maxPending; ++slot)
+            {
+                bool expected = false;
+
+                if (pendingInUse[slot].load() || path.size() >= PATH_MAX)
+                    continue;
+
+                std::strcpy (pendingPaths[slot], path.c_str());
+
+                if (pendingInUse[slot].compare_exchange_strong (expected, true))
+                    return slot;
+            }
+
+            return -1;
+        }
+
+        void removePending (int slot)
+        {
+            if (slot >= 0)
+                pendingInUse[slot] = false;
+        }
+
+        extern "C" void removePendingAndDie (int signalNumber)
+        {
+            for (int slot = 0; slot < maxPending; ++slot)
+                if (pendingInUse[slot].load())
+                    unlink (pendingPaths[slot]);
+
+            std::signal (signalNumber, SIG_DFL);
+            std::raise (signalNumber);
+        }
+
+        std::string parentOf (const std::string& path)
+        {
+            const auto slash = path.find_last_of ('/');
+
+            if (slash == std::string::npos)
+                return ".";
+
+            return slash == 0 ? "/" : path.substr (0, slash);
+        }
+
+        std::string nameOf (const std::string& path)
+        {
+            const auto slash = path.find_last_of ('/');
+            return slash == std::string::npos ? path : path.substr (slash + 1);
+        }
+
+        const char* whatItIs (mode_t type)
+        {
+            if (S_ISDIR (type))  return "is a folder";
+            if (S_ISCHR (type) || S_ISBLK (type)) return "is a device";
+            if (S_ISFIFO (type)) return "is a named pipe";
+            if (S_ISSOCK (type)) return "is a socket";
+            return "is not a regular file";
+        }
+
+        mode_t creationMode()
+        {
+            const auto mask = umask (0);
+            umask (mask);
+            return 0666 & ~mask;
+        }
+
+        int pendingSlotOf (const std::string& path)
+        {
+            for (int slot = 0; slot < maxPending; ++slot)
+                if (pendingInUse[slot].load() && path == pendingPaths[slot])
+                    return slot;
+
+            return -1;
+        }
+    }
+
+    void removeTemporaryFilesWhenInterrupted()
+    {
+        for (auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
+            std::signal (signalNumber, removePendingAndDie);
+    }
+
+    bool sameFile (const std::string& a, const std::string& b)
+    {
+        struct stat first, second;
+        return stat (a.c_str(), &first) == 0 && stat (b.c_str(), &second) == 0
+            && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    }
+
+    Failure OutputTarget::writeFailure (int error) const
+    {
+        return { "cannot write " + given + ": " + std::strerror (error) };
+    }
+
+    OutputTarget::OutputTarget (const std::string& path) : given (path)
+    {
+        if (path == "-")
+        {
+            if (isatty (STDOUT_FILENO))
+                throw Failure { "standard output is a terminal: send it to a file or a program" };
+
+            standardOutput = true;
+            descriptor = STDOUT_FILENO;
+            destination = "-";
+            return;
+        }
+
+        if (path.empty())
+            throw Failure { "an empty name is no file to write" };
+
+        struct stat link;
+
+        if (lstat (path.c_str(), &link) == 0)
+        {
+            // An existing path: follow a symbolic link to the file it names,
+            // and write only over a regular file the user may write.
+            destination = path;
+
+            if (S_ISLNK (link.st_mode))
+            {
+                char* resolved = realpath (path.c_str(), nullptr);
+
+                if (resolved == nullptr)
+                    throw Failure { "cannot write " + path + ": it is a symbolic link to nothing (" + std::strerror (errno) + ")" };
+
+                destination = resolved;
+                std::free (resolved);
+            }
+
+            struct stat info;
+
+            if (stat (destination.c_str(), &info) != 0)
+                throw writeFailure (errno);
+
+            if (! S_ISREG (info.st_mode))
+                throw Failure { "cannot write " + path + ": it " + whatItIs (info.st_mode) + ", and is left as it is" };
+
+            if (access (destination.c_str(), W_OK) != 0)
+                throw writeFailure (errno);
+
+            mode = info.st_mode & 07777;
+            owner = std::make_pair (info.st_uid, info.st_gid);
+        }
+        else if (errno == ENOENT)
+        {
+            destination = path;
+            const auto folder = parentOf (path);
+            struct stat info;
+
+            if (stat (folder.c_str(), &info) != 0)
+                throw Failure { "cannot write " + path + ": no such folder" };
+
+            if (! S_ISDIR (info.st_mode))
+                throw Failure { "cannot write " + path + ": " + folder + " is not a folder" };
+
+            if (access (folder.c_str(), W_OK | X_OK) != 0)
+                throw writeFailure (errno);
+
+            mode = creationMode();
+        }
+        else
+        {
+            throw writeFailure (errno);
+        }
+
+        auto pattern = parentOf (destination) + "/." + nameOf (destination) + ".vo3-XXXXXX";
+        std::vector<char> name (pattern.begin(), pattern.end());
+        name.push_back (0);
+        descriptor = mkstemp (name.data());
+
+        if (descriptor < 0)
+            throw writeFailure (errno);
+
+        temporary = name.data();
+
+        if (addPending (temporary) < 0)
+        {
+            close (descriptor);
+            unlink (temporary.c_str());
+            throw Failure { "too many files open for writing at once" };
+        }
+    }
+
+    OutputTarget::~OutputTarget()
+    {
+        if (standardOutput || committed)
+            return;
+
+        if (descriptor >= 0)
+            close (descriptor);
+
+        unlink (temporary.c_str());
+        removePending (pendingSlotOf (temporary));
+    }
+
+    void OutputTarget::commit()
+    {
+        if (standardOutput)
+            return;
+
+        // Delayed write errors (a full disk, a network file system) surface
+        // here at the latest, before anything is moved into place.
+        if (fsync (descriptor) != 0)
+            throw writeFailure (errno);
+
+        if (fchmod (descriptor, mode) != 0)
+            throw writeFailure (errno);
+
+        if (owner.has_value() && geteuid() == 0)
+            [[maybe_unused]] const auto ignored = fchown (descriptor, owner->first, owner->second);
+
+        const auto closed = close (descriptor);
+        descriptor = -1;
+
+        if (closed != 0)
+            throw writeFailure (errno);
+
+        if (rename (temporary.c_str(), destination.c_str()) != 0)
+            throw writeFailure (errno);
+
+        removePending (pendingSlotOf (temporary));
+        committed = true;
+    }
+
+    void writeWholeFile (const std::string& path, const void* data, size_t size)
+    {
+        OutputTarget target (path);
+        const auto* bytes = static_cast<const char*> (data);
+
+        while (size > 0)
+        {
+            const auto written = write (target.fd(), bytes, size);
+
+            if (written < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+
+                throw target.writeFailure (errno);
+            }
+
+            bytes += written;
+            size -= (size_t) written;
+        }
+
+        target.commit();
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "CommandLine.h"
+#include "hosting/PluginHost.h"
+
+#include <array>
+
+/** The VO-3 EQ plug-in as vo3 uses it: found, checked, loaded through its
+    VST3 entry points, set up from presets and the command line, settled. */
+namespace vo3cli
+{
+    /** The bundle to load: --plugin, else the one installed beside this vo3,
+        the one this build made, ~/.vst3, then the system's. */
+    std::string findBundle (const Arguments&);
+
+    /** Fails when the bundle's library cannot even be opened safely. Call it
+        before JUCE starts its threads. */
+    void checkBundle (const std::string& bundle);
+
+    class Pedal
+    {
+    public:
+        Pedal (const std::string& bundle, double sampleRate, int blockSize, int channels);
+
+        juce::AudioPluginInstance& instance() { return *plugin; }
+
+        /** A preset first (the plug-in's own .preset or a .vstpreset, told by
+            content), then the settings the command line names. */
+        void apply (const Arguments&);
+
+        /** Prepares and runs silence until every smoothed value is at rest, so
+            that audio that follows meets the settings from its first sample. */
+        void settle();
+
+        std::array<float, numSettings> valuesDb() const;
+        bool bypassed() const;
+
+        /** A .vstpreset if the name ends so, else the plug-in's own preset. */
+        void savePreset (const std::string& file);
+
+    private:
+        juce::AudioProcessorParameter& parameter (const juce::String& name) const;
+
+        std::unique_ptr<juce::AudioPluginInstance> plugin;
+        double rate;
+        int block;
+    };
+}
