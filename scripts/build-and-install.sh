@@ -1,19 +1,49 @@
 #!/usr/bin/env bash
-# Builds the Release VST3 and installs it into the user's VST3 folder
-# (~/.vst3, or $VST3_INSTALL_DIR when set).
+# Builds every format of VO-3 EQ and installs it for the current user:
+#   the VST3 into ~/.vst3 and the LV2 into ~/.lv2 (where hosts look),
+#   the standalone pedal vo3-pedal and the vo3 tool into ~/.local/bin,
+#   with the pedal's launcher and icon, and the manual pages, under ~/.local/share.
+# VST3_INSTALL_DIR, LV2_INSTALL_DIR and PREFIX choose other places.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build --target VO3EQ_VST3 --parallel "$(nproc)"
+cmake --build build --parallel "$(nproc)" \
+    --target VO3EQ_VST3 VO3EQ_LV2 VO3EQ_Standalone vo3 vo3-snapshot vo3_compressed_docs
 
-bundle="build/VO3EQ_artefacts/Release/VST3/VO-3 EQ.vst3"
-destination="${VST3_INSTALL_DIR:-$HOME/.vst3}"
+stage="$(mktemp -d)"
+trap 'rm -rf "$stage"' EXIT
+cmake --install build --prefix "$stage" --strip > /dev/null
 
-mkdir -p "$destination"
-rm -rf "$destination/VO-3 EQ.vst3"
-cp -R "$bundle" "$destination/"
+vst3="${VST3_INSTALL_DIR:-$HOME/.vst3}"
+lv2="${LV2_INSTALL_DIR:-$HOME/.lv2}"
+prefix="${PREFIX:-$HOME/.local}"
 
-echo "Installed VO-3 EQ into: $destination/VO-3 EQ.vst3"
+place() {   # place FROM TO: a fresh copy of FROM at TO
+    mkdir -p "$(dirname "$2")"
+    rm -rf "$2"
+    cp -R "$1" "$2"
+    echo "  $2"
+}
+
+echo "Installed VO-3 EQ:"
+place "$stage/lib/vst3/VO-3 EQ.vst3" "$vst3/VO-3 EQ.vst3"
+place "$stage/lib/lv2/VO-3 EQ.lv2" "$lv2/VO-3 EQ.lv2"
+place "$stage/bin/vo3-pedal" "$prefix/bin/vo3-pedal"
+place "$stage/bin/vo3" "$prefix/bin/vo3"
+place "$stage/lib/vo3" "$prefix/lib/vo3"
+place "$stage/share/applications/vo3-pedal.desktop" "$prefix/share/applications/vo3-pedal.desktop"
+place "$stage/share/icons/hicolor/scalable/apps/vo3-pedal.svg" "$prefix/share/icons/hicolor/scalable/apps/vo3-pedal.svg"
+place "$stage/share/man/man1/vo3.1.gz" "$prefix/share/man/man1/vo3.1.gz"
+place "$stage/share/man/man1/vo3-pedal.1.gz" "$prefix/share/man/man1/vo3-pedal.1.gz"
+
+if command -v update-desktop-database > /dev/null; then
+    update-desktop-database -q "$prefix/share/applications" || true
+fi
+
+case ":$PATH:" in
+    *":$prefix/bin:"*) ;;
+    *) echo "Note: $prefix/bin is not on your PATH; add it to run vo3 and vo3-pedal by name." ;;
+esac

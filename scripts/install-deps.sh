@@ -10,6 +10,7 @@ packages=(
     libasound2-dev libsndfile1-dev
     libgtest-dev libbenchmark-dev
     fonts-dejavu-core xvfb xauth
+    lilv-utils jalv jackd2 libjack-jackd2-dev lintian dpkg-dev
 )
 
 missing=()

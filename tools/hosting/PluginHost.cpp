@@ -101,6 +101,24 @@ namespace vo3host
         return instance;
     }
 
+    std::unique_ptr<juce::AudioPluginInstance> loadLv2 (const juce::File& folder, const juce::String& uri, double sampleRate,
+                                                        int blockSize, juce::String& error)
+    {
+        juce::LV2PluginFormat format;
+        format.searchPathsForPlugins (juce::FileSearchPath (folder.getFullPathName()), true, false);
+
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, uri);
+
+        if (found.isEmpty())
+        {
+            error = "no LV2 plug-in " + uri + " in " + folder.getFullPathName();
+            return {};
+        }
+
+        return format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
+    }
+
     juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name)
     {
         for (auto* parameter : instance.getParameters())

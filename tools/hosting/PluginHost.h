@@ -24,6 +24,11 @@ namespace vo3host
     std::unique_ptr<juce::AudioPluginInstance> load (const juce::String& bundlePath, double sampleRate,
                                                      int blockSize, juce::String& error);
 
+    /** The LV2 plug-in with this URI, loaded through JUCE's LV2 hosting (lilv,
+        as Ardour, jalv and Carla host LV2) from the bundles in `folder`. */
+    std::unique_ptr<juce::AudioPluginInstance> loadLv2 (const juce::File& folder, const juce::String& uri, double sampleRate,
+                                                        int blockSize, juce::String& error);
+
     /** The plug-in's parameter with this name, or null. */
     juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance&, const juce::String& name);
 

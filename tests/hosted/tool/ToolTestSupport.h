@@ -46,7 +46,7 @@ namespace toolTests
         std::string input;               // fed to standard input
         std::string folder;              // to run in, if not the current one
         bool asNobody = false;           // run as the unprivileged user (when the tests run as root)
-        std::string executable = VO3_TOOL_PATH;
+        std::string executable = std::getenv ("VO3_TEST_TOOL") != nullptr ? std::getenv ("VO3_TEST_TOOL") : VO3_TOOL_PATH;
         std::string path;                // PATH, if set
         std::function<bool()> interruptWhen;   // polled while it runs: when true, send `interruption`
         int interruption = SIGINT;

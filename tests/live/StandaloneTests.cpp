@@ -1,0 +1,307 @@
+/*  The standalone pedal as a guitarist runs it: a real window under Xvfb and
+    audio through a JACK server of the test's own (the dummy back end, under a
+    private name). A small JACK client plays a sine into the pedal and records
+    what comes out.
+*/
+
+#include "live/JackRig.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <fcntl.h>
+
+using namespace jackRig;
+
+namespace
+{
+    /** The standalone program, started with a home folder of its own. */
+    class Pedal
+    {
+    public:
+        Pedal (const juce::String& program, const juce::File& home) : log (home.getChildFile ("pedal.log"))
+        {
+            pid = fork();
+
+            if (pid == 0)
+            {
+                setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+                const auto fd = open (log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+                dup2 (fd, 1);
+                dup2 (fd, 2);
+                execl (program.toRawUTF8(), program.toRawUTF8(), (char*) nullptr);
+                _exit (127);
+            }
+        }
+
+        ~Pedal()
+        {
+            if (pid > 0)
+            {
+                kill (pid, SIGKILL);
+                waitpid (pid, nullptr, 0);
+            }
+        }
+
+        /** Asks it to quit as Ctrl-C does; its exit status, or -1 if it would not go. */
+        int quit()
+        {
+            kill (pid, SIGINT);
+
+            for (int waited = 0; waited < 15000; waited += 20)
+            {
+                int status = 0;
+
+                if (waitpid (pid, &status, WNOHANG) == pid)
+                {
+                    pid = -1;
+                    return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+                }
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            }
+
+            return -1;
+        }
+
+        juce::String output() const { return log.loadFileAsString(); }
+
+    private:
+        juce::File log;
+        pid_t pid = -1;
+    };
+
+    juce::File settingsIn (const juce::File& home) { return home.getChildFile (".config/VO-3 EQ.settings"); }
+
+    /** Settings as the program keeps them: JACK, and the pedal with its 800 Hz band at +15 dB. */
+    void writeSettings (const juce::File& home, std::optional<bool> muteInput)
+    {
+        juce::XmlElement state ("PARAMS");
+        auto* band = state.createNewChildElement ("PARAM");
+        band->setAttribute ("id", "band800");
+        band->setAttribute ("value", 15.0);
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (state, block);
+
+        juce::XmlElement properties ("PROPERTIES");
+        auto* audio = properties.createNewChildElement ("VALUE");
+        audio->setAttribute ("name", "audioSetup");
+        auto* device = audio->createNewChildElement ("DEVICESETUP");
+        device->setAttribute ("deviceType", "JACK");
+        device->setAttribute ("audioInputDeviceName", "system");
+        device->setAttribute ("audioOutputDeviceName", "system");
+        device->setAttribute ("audioDeviceRate", 48000.0);
+        device->setAttribute ("audioDeviceBufferSize", 256);
+
+        auto* filter = properties.createNewChildElement ("VALUE");
+        filter->setAttribute ("name", "filterState");
+        filter->setAttribute ("val", block.toBase64Encoding());
+
+        if (muteInput.has_value())
+        {
+            auto* mute = properties.createNewChildElement ("VALUE");
+            mute->setAttribute ("name", "shouldMuteInput");
+            mute->setAttribute ("val", *muteInput ? "1" : "0");
+        }
+
+        settingsIn (home).getParentDirectory().createDirectory();
+        ASSERT_TRUE (properties.writeTo (settingsIn (home)));
+    }
+
+    juce::String savedValue (const juce::File& home, const juce::String& name)
+    {
+        const auto xml = juce::parseXML (settingsIn (home));
+
+        if (xml == nullptr)
+            return "(no settings)";
+
+        for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+            if (value->getStringAttribute ("name") == name)
+                return value->hasAttribute ("val") ? value->getStringAttribute ("val") : value->getFirstChildElement()->toString();
+
+        return "(not saved)";
+    }
+
+    /** How many pixels of the lit LED's lens the screen's windows show: the
+        pedal's is the only one on this private display. */
+    int litLedPixels()
+    {
+        auto* display = XOpenDisplay (nullptr);
+
+        if (display == nullptr)
+            return -1;
+
+        Window root, parent, *children = nullptr;
+        unsigned int count = 0;
+        int found = 0;
+        XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count);
+
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            XWindowAttributes attributes;
+            XGetWindowAttributes (display, children[i], &attributes);
+
+            if (attributes.map_state == IsViewable)
+                if (auto* image = XGetImage (display, children[i], 0, 0, (unsigned) attributes.width, (unsigned) attributes.height, AllPlanes, ZPixmap))
+                {
+                    for (int y = 0; y < attributes.height; ++y)
+                        for (int x = 0; x < attributes.width; ++x)
+                            found += (XGetPixel (image, x, y) & 0xffffff) == 0xff5147;
+
+                    XDestroyImage (image);
+                }
+        }
+
+        if (children != nullptr)
+            XFree (children);
+
+        XCloseDisplay (display);
+        return found;
+    }
+
+    int waitForLitLed()
+    {
+        int pixels = 0;
+
+        for (int waited = 0; waited < 5000 && pixels < 50; waited += 100)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            pixels = litLedPixels();
+        }
+
+        return pixels;
+    }
+
+    /** Plays the probe's sine through the pedal; the level that comes back, in dB. */
+    std::pair<double, double> playThrough (Probe& probe)
+    {
+        EXPECT_TRUE (probe.connect ("vo3-probe:out", "VO-3 EQ:in_1"));
+        EXPECT_TRUE (probe.connect ("vo3-probe:out", "VO-3 EQ:in_2"));
+        EXPECT_TRUE (probe.connect ("VO-3 EQ:out_1", "vo3-probe:in_1"));
+        EXPECT_TRUE (probe.connect ("VO-3 EQ:out_2", "vo3-probe:in_2"));
+
+        probe.record (0.5);   // the pedal settles
+        const auto recorded = probe.record (1.0);
+        return { levelDb (recorded[0], 800.0, probe.level), levelDb (recorded[1], 800.0, probe.level) };
+    }
+}
+
+//==============================================================================
+TEST (StandalonePedal, KeepsTheInputMutedOnAFirstRunThenPlaysAndRemembersItsSettings)
+{
+    Server server;
+    ASSERT_TRUE (server.running) << "jackd would not start";
+    const auto home = juce::File::createTempFile ("home");
+    home.createDirectory();
+    const juce::ScopeGuard removeHome { [&] { home.deleteRecursively(); } };
+
+    // First run: nothing says to unmute, so nothing of the input reaches the output.
+    writeSettings (home, std::nullopt);
+    {
+        Pedal pedal (VO3_CHECKED_STANDALONE, home);
+        Probe probe;
+        ASSERT_TRUE (probe.ready());
+        ASSERT_TRUE (probe.waitForPort ("VO-3 EQ:out_2")) << pedal.output();
+        EXPECT_GE (waitForLitLed(), 50) << "the pedal's window, its LED lit";
+
+        const auto [left, right] = playThrough (probe);
+        EXPECT_LT (left, -100.0);
+        EXPECT_LT (right, -100.0);
+
+        EXPECT_EQ (pedal.quit(), 0) << pedal.output();
+        EXPECT_FALSE (pedal.output().contains ("Leaked objects")) << pedal.output();
+        EXPECT_FALSE (pedal.output().contains ("JUCE Assertion failure")) << pedal.output();
+    }
+
+    EXPECT_EQ (savedValue (home, "shouldMuteInput"), "1");
+    EXPECT_TRUE (savedValue (home, "audioSetup").contains ("deviceType=\"JACK\"")) << savedValue (home, "audioSetup");
+
+    // Unmuted in its settings, it plays: the 800 Hz band at +15 dB, both channels.
+    writeSettings (home, false);
+    {
+        Pedal pedal (VO3_CHECKED_STANDALONE, home);
+        Probe probe;
+        ASSERT_TRUE (probe.waitForPort ("VO-3 EQ:out_2")) << pedal.output();
+
+        const auto [left, right] = playThrough (probe);
+        EXPECT_NEAR (left, 15.0, 0.1);
+        EXPECT_NEAR (right, 15.0, 0.1);
+
+        EXPECT_EQ (pedal.quit(), 0) << pedal.output();
+        EXPECT_FALSE (pedal.output().contains ("Leaked objects")) << pedal.output();
+    }
+
+    EXPECT_EQ (savedValue (home, "shouldMuteInput"), "0") << "remembered between runs";
+
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (kept.fromBase64Encoding (savedValue (home, "filterState")));
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (kept.getData(), (int) kept.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByAttribute ("id", "band800")->getDoubleAttribute ("value"), 15.0);
+}
+
+TEST (StandalonePedal, TheShippedProgramPlaysThroughJack)
+{
+    Server server;
+    ASSERT_TRUE (server.running);
+    const auto home = juce::File::createTempFile ("home");
+    home.createDirectory();
+    const juce::ScopeGuard removeHome { [&] { home.deleteRecursively(); } };
+    writeSettings (home, false);
+
+    Pedal pedal (VO3_STANDALONE, home);
+    Probe probe;
+    ASSERT_TRUE (probe.waitForPort ("VO-3 EQ:out_2")) << pedal.output();
+
+    const auto [left, right] = playThrough (probe);
+    EXPECT_NEAR (left, 15.0, 0.1);
+    EXPECT_NEAR (right, 15.0, 0.1);
+    EXPECT_EQ (pedal.quit(), 0) << pedal.output();
+}
+
+//==============================================================================
+TEST (Jalv, RunsTheLv2PlugInAtItsDefaultsInARealLv2Host)
+{
+    // Debian's jalv, a JACK host for LV2 plug-ins (lv2apply cannot load a
+    // plug-in with an atom port, as every JUCE LV2 plug-in has).
+    Server server;
+    ASSERT_TRUE (server.running);
+    setenv ("LV2_PATH", juce::File (VO3_LV2_BUNDLE_PATH).getParentDirectory().getFullPathName().toRawUTF8(), 1);
+
+    const auto log = juce::File::createTempFile ("jalv.log");
+    const juce::ScopeGuard removeLog { [&] { log.deleteFile(); } };
+    int input[2];
+    ASSERT_EQ (pipe (input), 0);
+    const auto jalv = fork();
+
+    if (jalv == 0)
+    {
+        dup2 (input[0], 0);   // jalv reads commands from here until it closes
+        const auto fd = open (log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT, 0644);
+        dup2 (fd, 1);
+        dup2 (fd, 2);
+        execlp ("jalv", "jalv", "-x", "-n", "VO-3 EQ", VO3_LV2_URI, (char*) nullptr);
+        _exit (127);
+    }
+
+    close (input[0]);
+    Probe probe;
+    ASSERT_TRUE (probe.waitForPort ("VO-3 EQ:audio_out_2")) << log.loadFileAsString();
+
+    EXPECT_TRUE (probe.connect ("vo3-probe:out", "VO-3 EQ:audio_in_1"));
+    EXPECT_TRUE (probe.connect ("VO-3 EQ:audio_out_1", "vo3-probe:in_1"));
+    EXPECT_TRUE (probe.connect ("VO-3 EQ:audio_out_2", "vo3-probe:in_2"));
+    probe.record (0.3);
+    const auto recorded = probe.record (1.0);
+
+    // Flat, the mono input comes out at its own level on the first channel only.
+    EXPECT_NEAR (levelDb (recorded[0], 800.0, probe.level), 0.0, 0.05);
+    EXPECT_LT (levelDb (recorded[1], 800.0, probe.level), -100.0);
+
+    close (input[1]);
+    kill (jalv, SIGTERM);
+    waitpid (jalv, nullptr, 0);
+}
