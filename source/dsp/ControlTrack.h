@@ -95,8 +95,9 @@ private:
         for (size_t band = 0; band < numBands; ++band)
             target.set (band, bandGainsDb[band]);
 
-        smoothedGainDb = quadsOf (lead.smoothedGainDb);
-        coeffGainDb = quadsOf (lead.coeffGainDb);
+        // Locals, so that they stay in registers across the loop.
+        auto smoothed = quadsOf (lead.smoothedGainDb);
+        auto computedAt = quadsOf (lead.coeffGainDb);
 
         const auto smoothing = all (lead.rateTerms.smoothing);
         // Recomputing costs a power; below this step the difference is far
@@ -108,28 +109,31 @@ private:
         {
             auto& step = steps[(size_t) length];
             bool moved = false;
-            step.recomputeBits = 0;
+            unsigned int bits = 0;
 
             for (size_t h = 0; h < 2; ++h)
             {
-                auto& s = smoothedGainDb.quads[h];
+                auto& s = smoothed.quads[h];
                 const Quad next = ((target.quads[h] - s) * smoothing) + s;
                 moved = moved || anyLane (next != s);
                 s = next;
 
-                const QuadMask recompute = absolute (s - coeffGainDb.quads[h]) > threshold;
+                const QuadMask recompute = absolute (s - computedAt.quads[h]) > threshold;
                 step.recompute[h] = recompute;
-                coeffGainDb.quads[h] = select (recompute, s, coeffGainDb.quads[h]);
-                step.recomputeBits |= laneBits (recompute) << (4 * h);
+                computedAt.quads[h] = select (recompute, s, computedAt.quads[h]);
+                bits |= laneBits (recompute) << (4 * h);
             }
 
-            step.gainDb = smoothedGainDb;
+            step.recomputeBits = bits;
+            step.gainDb = smoothed;
             step.levelDb = (lead.rateTerms.smoothing * (levelDb - lead.smoothedLevelDb)) + lead.smoothedLevelDb;
             moved = moved || step.levelDb != lead.smoothedLevelDb;
             lead.smoothedLevelDb = step.levelDb;
             moving = moved;
         }
 
+        smoothedGainDb = smoothed;
+        coeffGainDb = computedAt;
         return moving;
     }
 
@@ -169,7 +173,7 @@ private:
             leftOut[band / 4][band % 4] = terms.beyondNyquist ? -1 : 0;
         }
 
-        current = snapshotOf (lead);
+        auto snapshot = snapshotOf (lead);
 
         for (int j = 0; j < length; ++j)
         {
@@ -192,15 +196,17 @@ private:
                     c.a2 = select (leftOut[h], all (0.0f), c.a2);
                 }
 
-                current.b0.quads[h] = select (recompute, c.b0, current.b0.quads[h]);
-                current.b1.quads[h] = select (recompute, c.b1, current.b1.quads[h]);
-                current.b2.quads[h] = select (recompute, c.b2, current.b2.quads[h]);
-                current.a2.quads[h] = select (recompute, c.a2, current.a2.quads[h]);
+                snapshot.b0.quads[h] = select (recompute, c.b0, snapshot.b0.quads[h]);
+                snapshot.b1.quads[h] = select (recompute, c.b1, snapshot.b1.quads[h]);
+                snapshot.b2.quads[h] = select (recompute, c.b2, snapshot.b2.quads[h]);
+                snapshot.a2.quads[h] = select (recompute, c.a2, snapshot.a2.quads[h]);
             }
 
-            current.gain = step.levelGain;
-            snapshots[(size_t) j] = current;
+            snapshot.gain = step.levelGain;
+            snapshots[(size_t) j] = snapshot;
         }
+
+        current = snapshot;
     }
 
     /** The lead as the last step leaves it. */

@@ -293,20 +293,20 @@ private:
 
     /** The stage-interleaved order again, with the stages themselves in SIMD
         lanes, for coefficients that stay fixed over the run. */
-    template <int numChannels>
+    template <size_t numChannels>
     void runStagesInLanes (const vo3::LaneIo& io, int start, int count, const vo3::ControlSnapshot& controls) noexcept
     {
         StageLanes channels[numChannels];
 
-        for (int channel = 0; channel < numChannels; ++channel)
-            channels[channel] = stageLanesOf (channel);
+        for (size_t channel = 0; channel < numChannels; ++channel)
+            channels[channel] = stageLanesOf ((int) channel);
 
         auto step = [&] (int t, auto atEdge)
         {
             const auto input = t < count ? io.read (start + t) : Lanes {};
             Lanes output {};
 
-            for (int channel = 0; channel < numChannels; ++channel)
+            for (size_t channel = 0; channel < numChannels; ++channel)
                 output[channel] = channels[channel].template step<decltype (atEdge)::value> (t, count, input[channel], controls);
 
             const auto i = t - lastStage;
@@ -326,7 +326,7 @@ private:
         for (; t < count + lastStage; ++t)
             step (t, std::true_type {});
 
-        for (int channel = 0; channel < numChannels; ++channel)
-            storeStageLanes (channel, channels[channel]);
+        for (size_t channel = 0; channel < numChannels; ++channel)
+            storeStageLanes ((int) channel, channels[channel]);
     }
 };
