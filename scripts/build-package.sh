@@ -5,11 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
-
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build --parallel "$(nproc)" \
-    --target VO3EQ_VST3 VO3EQ_LV2 VO3EQ_Standalone vo3 vo3-snapshot vo3_compressed_docs
+scripts/build-release.sh
 
 (cd build && cpack -G DEB)
 echo "Package: $(ls -t build/vo3-eq_*_*.deb | head -n 1)"

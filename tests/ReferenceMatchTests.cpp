@@ -1,5 +1,5 @@
+#include "helpers/DefinitionRun.h"
 #include "helpers/ProcessorDriver.h"
-#include "dsp/ReferenceChannel.h"
 
 #include <limits>
 #include <random>
@@ -125,22 +125,8 @@ TEST_P (ProcessorMatchesReference, OnEverySample)
             for (int i = 0; i < numSamples; ++i)
                 buffer.setSample (c, i, inputSample (scenario.signal, block, c, (double) (position + i), random));
 
-        auto expected = buffer;
         const auto bypassed = plain (processor, "bypass") > 0.5f;
-
-        if (! bypassed)
-        {
-            float gains[7];
-            for (int band = 0; band < 7; ++band)
-                gains[band] = plain (processor, ids[(size_t) band]);
-
-            const auto level = plain (processor, "level");
-            const juce::ScopedNoDenormals flushToZeroAsTheProcessorDoes;
-
-            for (int c = 0; c < numChannels; ++c)
-                for (int i = 0; i < numSamples; ++i)
-                    expected.setSample (c, i, references[c].process (expected.getSample (c, i), gains, level, (float) rate));
-        }
+        const auto expected = expectedFromDefinition (processor, references, buffer, rate);
 
         juce::MidiBuffer midi;
         processor.processBlock (buffer, midi);

@@ -97,7 +97,7 @@ private:
 
         // Locals, so that they stay in registers across the loop.
         auto smoothed = quadsOf (lead.smoothedGainDb);
-        auto computedAt = quadsOf (lead.coeffGainDb);
+        auto coeffGain = quadsOf (lead.coeffGainDb);
 
         const auto smoothing = all (lead.rateTerms.smoothing);
         // Recomputing costs a power; below this step the difference is far
@@ -118,9 +118,9 @@ private:
                 moved = moved || anyLane (next != s);
                 s = next;
 
-                const QuadMask recompute = absolute (s - computedAt.quads[h]) > threshold;
+                const QuadMask recompute = absolute (s - coeffGain.quads[h]) > threshold;
                 step.recompute[h] = recompute;
-                computedAt.quads[h] = select (recompute, s, computedAt.quads[h]);
+                coeffGain.quads[h] = select (recompute, s, coeffGain.quads[h]);
                 bits |= laneBits (recompute) << (4 * h);
             }
 
@@ -133,7 +133,7 @@ private:
         }
 
         smoothedGainDb = smoothed;
-        coeffGainDb = computedAt;
+        coeffGainDb = coeffGain;
         return moving;
     }
 

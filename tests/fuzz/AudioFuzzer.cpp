@@ -5,8 +5,7 @@
     what the definition of the channel makes of it.
 */
 
-#include "PluginProcessor.h"
-#include "dsp/ReferenceChannel.h"
+#include "helpers/DefinitionRun.h"
 
 #include <cmath>
 #include <cstdio>
@@ -85,22 +84,7 @@ namespace
         {
             juce::AudioBuffer<float> buffer (numChannels, numSamples);
             fill (buffer, bytes);
-            auto expected = buffer;
-
-            if (processor.apvts.getRawParameterValue ("bypass")->load() <= 0.5f)
-            {
-                float gains[7];
-                for (int band = 0; band < 7; ++band)
-                    gains[band] = processor.apvts.getRawParameterValue (Vo3Processor::bandIds[(size_t) band])->load();
-
-                const auto level = processor.apvts.getRawParameterValue ("level")->load();
-                const juce::ScopedNoDenormals flushToZeroAsTheProcessorDoes;
-
-                for (int c = 0; c < numChannels; ++c)
-                    for (int i = 0; i < numSamples; ++i)
-                        expected.setSample (c, i, references[c].process (expected.getSample (c, i), gains, level, (float) rate));
-            }
-
+            const auto expected = expectedFromDefinition (processor, references, buffer, rate);
             juce::MidiBuffer midi;
             processor.processBlock (buffer, midi);
 

@@ -1,49 +1,17 @@
 #include "hosted/HostedPlugin.h"
+#include "hosted/Vst3Module.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/vsttypes.h>
 
-#include <dlfcn.h>
 
 using namespace Steinberg;
 
 namespace
 {
-    /** The module as a host opens it on Linux: dlopen, ModuleEntry, then the factory. */
-    class OpenedModule
+    struct OpenedModule : Vst3Module
     {
-    public:
-        OpenedModule()
-        {
-            handle = dlopen (hostedPlugin::bundleBinary().getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-
-            if (handle == nullptr)
-                return;
-
-            moduleEntry = reinterpret_cast<bool (*) (void*)> (dlsym (handle, "ModuleEntry"));
-            moduleExit = reinterpret_cast<bool (*)()> (dlsym (handle, "ModuleExit"));
-            auto getFactory = reinterpret_cast<IPluginFactory* (*)()> (dlsym (handle, "GetPluginFactory"));
-
-            if (moduleEntry != nullptr && moduleExit != nullptr && getFactory != nullptr && moduleEntry (handle))
-                factory = getFactory();
-        }
-
-        ~OpenedModule()
-        {
-            if (factory != nullptr)
-                factory->release();
-
-            if (moduleExit != nullptr)
-                moduleExit();
-
-            if (handle != nullptr)
-                dlclose (handle);
-        }
-
-        void* handle = nullptr;
-        bool (*moduleEntry) (void*) = nullptr;
-        bool (*moduleExit)() = nullptr;
-        IPluginFactory* factory = nullptr;
+        OpenedModule() : Vst3Module (hostedPlugin::bundleBinary().getFullPathName().toStdString()) {}
     };
 
     std::array<uint32, 4> words (const TUID id)

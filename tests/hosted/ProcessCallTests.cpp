@@ -10,6 +10,7 @@
 */
 
 #include "helpers/AudioThreadWatchers.h"
+#include "hosted/Vst3Module.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -98,18 +99,11 @@ namespace
     class LoadedPlugIn
     {
     public:
-        explicit LoadedPlugIn (Vst::SpeakerArrangement arrangement)
+        explicit LoadedPlugIn (Vst::SpeakerArrangement arrangement) : module (bundleBinary())
         {
-            handle = dlopen (bundleBinary().c_str(), RTLD_NOW | RTLD_LOCAL);
+            factory = module.factory;
 
-            if (handle == nullptr)
-                return;
-
-            moduleExit = reinterpret_cast<bool (*)()> (dlsym (handle, "ModuleExit"));
-            auto moduleEntry = reinterpret_cast<bool (*) (void*)> (dlsym (handle, "ModuleEntry"));
-            auto getFactory = reinterpret_cast<IPluginFactory* (*)()> (dlsym (handle, "GetPluginFactory"));
-
-            if (moduleEntry == nullptr || getFactory == nullptr || ! moduleEntry (handle) || (factory = getFactory()) == nullptr)
+            if (factory == nullptr)
                 return;
 
             PClassInfo componentInfo, controllerInfo;
@@ -189,21 +183,12 @@ namespace
                 component->release();
             }
 
-            if (factory != nullptr)
-                factory->release();
-
-            if (moduleExit != nullptr)
-                moduleExit();
-
-            if (handle != nullptr)
-                dlclose (handle);
         }
 
         static constexpr int32 maxBlock = 4096;
 
-        void* handle = nullptr;
-        bool (*moduleExit)() = nullptr;
-        IPluginFactory* factory = nullptr;
+        Vst3Module module;
+        IPluginFactory* factory = nullptr;   // the module's
         Vst::IComponent* component = nullptr;
         Vst::IEditController* controller = nullptr;
         Vst::IConnectionPoint* componentPoint = nullptr;
@@ -319,7 +304,7 @@ TEST_P (TheHostsProcessCall, NeitherAllocatesNorLocksNorCallsTheKernel)
 {
     const auto& callCase = GetParam();
     LoadedPlugIn plugIn (callCase.channels == 1 ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo);
-    ASSERT_NE (plugIn.handle, nullptr) << dlerror();
+    ASSERT_NE (plugIn.module.handle, nullptr) << dlerror();
     ASSERT_TRUE (plugIn.ready);
     ASSERT_EQ (plugIn.parameterIds.size(), 10u);
 
