@@ -251,3 +251,39 @@ TEST (Lv2Plugin, ItsWindowIsThePedalAt360By400)
     EXPECT_EQ (editor->getHeight(), 400);
     editor.reset();
 }
+
+//==============================================================================
+namespace
+{
+    /** What one of Debian's LV2 command-line tools prints, finding plug-ins through LV2_PATH. */
+    juce::String lilvTool (const juce::String& command)
+    {
+        const auto line = "LV2_PATH='" + lv2Bundle.getParentDirectory().getFullPathName() + "' " + command + " 2>&1";
+        juce::String output;
+
+        if (auto* pipe = popen (line.toRawUTF8(), "r"))
+        {
+            char buffer[4096];
+
+            for (size_t got; (got = fread (buffer, 1, sizeof (buffer), pipe)) > 0;)
+                output += juce::String::fromUTF8 (buffer, (int) got);
+
+            pclose (pipe);
+        }
+
+        return output;
+    }
+}
+
+TEST (Lv2Plugin, DebiansLv2ToolsFindAndDescribeIt)
+{
+    EXPECT_TRUE (lilvTool ("lv2ls").contains (VO3_LV2_URI));
+
+    const auto info = lilvTool ("lv2info " + juce::String (VO3_LV2_URI));
+    EXPECT_TRUE (info.contains ("Name:              VO-3 EQ")) << info;
+    EXPECT_TRUE (info.contains ("Author:            Dezovod Vovuda")) << info;
+    EXPECT_TRUE (info.contains ("http://lv2plug.in/ns/extensions/ui#X11UI")) << info;
+
+    for (const auto* port : { "audio_in_1", "audio_in_2", "audio_out_1", "audio_out_2" })
+        EXPECT_TRUE (info.contains (juce::String ("Symbol:      ") + port)) << port;
+}
