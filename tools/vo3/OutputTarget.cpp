@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -228,8 +229,10 @@ namespace vo3cli
         if (fchmod (descriptor, mode) != 0)
             throw writeFailure (errno);
 
-        if (owner.has_value() && geteuid() == 0)
-            [[maybe_unused]] const auto ignored = fchown (descriptor, owner->first, owner->second);
+        // Run as root over someone else's file, the file stays theirs; a
+        // failure here loses nothing, so it does not stop the command.
+        if (owner.has_value() && geteuid() == 0 && fchown (descriptor, owner->first, owner->second) != 0)
+            std::fprintf (stderr, "vo3: %s keeps the new file's owner: %s\n", given.c_str(), std::strerror (errno));
 
         const auto closed = close (descriptor);
         descriptor = -1;
