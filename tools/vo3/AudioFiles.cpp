@@ -454,23 +454,23 @@ namespace vo3cli
         }
     }
 
-    AudioOutput::AudioOutput (OutputTarget& destination, const OutputSpec& outputSpec, double sampleRate, int channels,
+    AudioOutput::AudioOutput (OutputTarget& destination, const OutputSettings& outputSettings, double sampleRate, int channels,
                               Depth depthOfInput, const Metadata& metadata, std::optional<int64_t> knownFrames)
-        : target (destination), spec (outputSpec), numChannels (channels), inputDepth (depthOfInput)
+        : target (destination), settings (outputSettings), numChannels (channels), inputDepth (depthOfInput)
     {
-        const auto& format = *spec.format;
-        const auto integerOutput = format.lossySubtype == 0 && ! spec.depth.isFloat();
-        reducing = integerOutput && (inputDepth.isFloat() || spec.depth.bits < inputDepth.bits);
+        const auto& format = *settings.format;
+        const auto integerOutput = format.lossySubtype == 0 && ! settings.depth.isFloat();
+        reducing = integerOutput && (inputDepth.isFloat() || settings.depth.bits < inputDepth.bits);
 
         SF_INFO info {};
         info.samplerate = (int) sampleRate;
         info.channels = channels;
-        info.format = format.major | subtypeFor (format, spec.depth);
+        info.format = format.major | subtypeFor (format, settings.depth);
 
         if (! sf_format_check (&info))
             throw Failure { "cannot write " + std::string (format.name) + " at " + std::to_string (info.samplerate) + " Hz with "
                             + std::to_string (channels) + " channel" + (channels == 1 ? "" : "s")
-                            + (format.lossySubtype == 0 ? ", " + spec.depth.describe() : std::string()) };
+                            + (format.lossySubtype == 0 ? ", " + settings.depth.describe() : std::string()) };
 
         struct stat status;
         const auto seekable = ! target.isStandardOutput() || (fstat (target.fd(), &status) == 0 && S_ISREG (status.st_mode));
@@ -486,12 +486,12 @@ namespace vo3cli
         }
         else if (format.major == SF_FORMAT_WAV)
         {
-            const auto header = streamedWavHeader (sampleRate, channels, spec.depth, knownFrames);
+            const auto header = streamedWavHeader (sampleRate, channels, settings.depth, knownFrames);
 
             if (::write (target.fd(), header.data(), header.size()) != (ssize_t) header.size())
                 throw target.writeFailure (errno);
 
-            info.format = SF_FORMAT_RAW | SF_ENDIAN_LITTLE | subtypeFor (format, spec.depth);
+            info.format = SF_FORMAT_RAW | SF_ENDIAN_LITTLE | subtypeFor (format, settings.depth);
             file = sf_open_fd (target.fd(), SFM_WRITE, &info, SF_FALSE);
         }
         else
@@ -502,15 +502,15 @@ namespace vo3cli
         if (file == nullptr)
             throw Failure { "cannot write " + target.name() + ": " + sf_strerror (nullptr) };
 
-        if (spec.compression.has_value())
+        if (settings.compression.has_value())
         {
-            double level = *spec.compression / 8.0;
+            double level = *settings.compression / 8.0;
             sf_command (file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof (level));
         }
 
-        if (spec.quality.has_value())
+        if (settings.quality.has_value())
         {
-            double quality = *spec.quality / 10.0;
+            double quality = *settings.quality / 10.0;
             sf_command (file, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof (quality));
         }
 
@@ -533,11 +533,11 @@ namespace vo3cli
 
     int32_t AudioOutput::quantise (float sample)
     {
-        const auto bits = spec.depth.bits;
+        const auto bits = settings.depth.bits;
         const auto scale = std::ldexp (1.0, bits - 1);
         auto value = (double) sample * scale;
 
-        if (reducing && spec.dither)
+        if (reducing && settings.dither)
         {
             // TPDF dither: the sum of two uniform values, one step wide each.
             auto uniform = [this]
@@ -570,10 +570,10 @@ namespace vo3cli
     void AudioOutput::write (const float* const* processed, const float* const* input, const int32_t* const* inputIntegers, int frames)
     {
         const auto channels = (size_t) numChannels;
-        const auto& format = *spec.format;
+        const auto& format = *settings.format;
         sf_count_t written = 0;
 
-        if (format.lossySubtype != 0 || spec.depth.isFloat())
+        if (format.lossySubtype != 0 || settings.depth.isFloat())
         {
             interleavedFloats.resize ((size_t) frames * channels);
 

@@ -103,7 +103,7 @@ namespace vo3cli
     };
 
     //==============================================================================
-    struct OutputSpec
+    struct OutputSettings
     {
         const OutputFormat* format = nullptr;
         Depth depth;
@@ -118,7 +118,7 @@ namespace vo3cli
         /** Starts writing to `target`. `inputDepth` decides what reducing the
             depth means; `knownFrames`, when given, goes into a streamed WAV
             header. */
-        AudioOutput (OutputTarget& target, const OutputSpec&, double sampleRate, int channels, Depth inputDepth,
+        AudioOutput (OutputTarget& target, const OutputSettings&, double sampleRate, int channels, Depth inputDepth,
                      const Metadata&, std::optional<int64_t> knownFrames);
         ~AudioOutput();
 
@@ -136,7 +136,7 @@ namespace vo3cli
         void failOnError();
 
         OutputTarget& target;
-        OutputSpec spec;
+        OutputSettings settings;
         int numChannels;
         Depth inputDepth;
         SNDFILE* file = nullptr;

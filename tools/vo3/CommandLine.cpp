@@ -149,15 +149,15 @@ namespace vo3cli
         throw usageError (command, "--" + name + " takes one of " + listed + ", not \"" + get (name) + "\"");
     }
 
-    Arguments parse (const CommandSpec& spec, const std::vector<std::string>& args)
+    Arguments parse (const CommandSpec& command, const std::vector<std::string>& args)
     {
         Arguments parsed;
-        parsed.command = spec.name;
+        parsed.command = command.name;
         bool onlyPositionalsFollow = false;
 
-        const auto findOption = [&spec] (const std::string& name, char shortName) -> const OptionSpec*
+        const auto findOption = [&command] (const std::string& name, char shortName) -> const OptionSpec*
         {
-            for (const auto& option : spec.options)
+            for (const auto& option : command.options)
                 if ((! name.empty() && option.name == name) || (shortName != 0 && option.shortName == shortName))
                     return &option;
 
@@ -204,21 +204,21 @@ namespace vo3cli
 
             int setting = -1;
 
-            for (int k = 0; k < numSettings && spec.takesSettings; ++k)
+            for (int k = 0; k < numSettings && command.takesSettings; ++k)
                 if (name == settingOption (k))
                     setting = k;
 
-            if (spec.takesSettings && name == "bypass")
+            if (command.takesSettings && name == "bypass")
             {
                 if (inlineValue.has_value())
-                    throw usageError (spec.name, "--bypass takes no value");
+                    throw usageError (command.name, "--bypass takes no value");
 
                 parsed.settings.bypass = true;
                 continue;
             }
 
             if (option == nullptr && setting < 0)
-                throw usageError (spec.name, "unknown option " + (arg.rfind ("--", 0) == 0 ? "--" + name : arg));
+                throw usageError (command.name, "unknown option " + (arg.rfind ("--", 0) == 0 ? "--" + name : arg));
 
             const auto takesValue = setting >= 0 || ! option->valueName.empty();
             const auto shown = setting >= 0 ? "--" + name : (option->name.empty() ? arg : "--" + option->name);
@@ -226,7 +226,7 @@ namespace vo3cli
             if (! takesValue)
             {
                 if (inlineValue.has_value())
-                    throw usageError (spec.name, shown + " takes no value");
+                    throw usageError (command.name, shown + " takes no value");
 
                 parsed.options[option->name] = "";
                 continue;
@@ -235,7 +235,7 @@ namespace vo3cli
             if (! inlineValue.has_value())
             {
                 if (i + 1 >= args.size())
-                    throw usageError (spec.name, shown + " needs a value");
+                    throw usageError (command.name, shown + " needs a value");
 
                 inlineValue = args[++i];
             }
@@ -249,10 +249,10 @@ namespace vo3cli
             const auto db = parseDecimal (*inlineValue);
 
             if (! db.has_value())
-                throw usageError (spec.name, shown + " takes a gain in dB, not \"" + *inlineValue + "\"");
+                throw usageError (command.name, shown + " takes a gain in dB, not \"" + *inlineValue + "\"");
 
             if (*db < vo3::minimumDb || *db > vo3::maximumDb)
-                throw usageError (spec.name, shown + " " + *inlineValue + " dB is outside the range -15 to +15 dB");
+                throw usageError (command.name, shown + " " + *inlineValue + " dB is outside the range -15 to +15 dB");
 
             parsed.settings.valuesDb[(size_t) setting] = (float) *db;
         }

@@ -79,10 +79,10 @@ namespace vo3cli
         std::string choice (const std::string& name, const std::string& fallback, const std::vector<std::string>& choices) const;
     };
 
-    /** Reads `args` (after the command's name) against `spec`: --name value,
+    /** Reads `args` (after the command's name) against `command`: --name value,
         --name=value, -x value, flags, "-" as a positional (standard input or
         output), and "--" before positionals that start with a dash. */
-    Arguments parse (const CommandSpec& spec, const std::vector<std::string>& args);
+    Arguments parse (const CommandSpec& command, const std::vector<std::string>& args);
 
     /** A plain decimal: optional sign, digits, optional fraction. No
         exponents, hex, infinities or NaN. */

@@ -141,25 +141,25 @@ namespace vo3cli
             if (input.channels() < 1 || input.channels() > 2)
                 throw Failure { input.name() + " has " + std::to_string (input.channels()) + " channels: VO-3 EQ takes mono or stereo" };
 
-            OutputSpec spec;
-            spec.format = &chooseFormat (args, out, input);
-            spec.depth = chooseDepth (args, *spec.format, input.depth());
-            spec.dither = ! args.has ("no-dither");
+            OutputSettings settings;
+            settings.format = &chooseFormat (args, out, input);
+            settings.depth = chooseDepth (args, *settings.format, input.depth());
+            settings.dither = ! args.has ("no-dither");
 
             if (args.has ("quality"))
             {
-                if (spec.format->lossySubtype == 0)
-                    throw usageError ("render", "--quality applies to ogg, opus and mp3, not " + std::string (spec.format->name));
+                if (settings.format->lossySubtype == 0)
+                    throw usageError ("render", "--quality applies to ogg, opus and mp3, not " + std::string (settings.format->name));
 
-                spec.quality = args.number ("quality", 5.0, 0.0, 10.0);
+                settings.quality = args.number ("quality", 5.0, 0.0, 10.0);
             }
 
             if (args.has ("compression"))
             {
-                if (spec.format->major != SF_FORMAT_FLAC)
-                    throw usageError ("render", "--compression applies to flac, not " + std::string (spec.format->name));
+                if (settings.format->major != SF_FORMAT_FLAC)
+                    throw usageError ("render", "--compression applies to flac, not " + std::string (settings.format->name));
 
-                spec.compression = args.whole ("compression", 5, 0, 8);
+                settings.compression = args.whole ("compression", 5, 0, 8);
             }
 
             Pedal pedal (bundle, input.sampleRate(), blockSize, input.channels());
@@ -172,7 +172,7 @@ namespace vo3cli
                 throw Failure { "cannot write " + out + ": it is the input itself; choose another name" };
 
             const auto tail = args.has ("tail");
-            AudioOutput output (target, spec, input.sampleRate(), input.channels(), input.depth(), input.metadata(),
+            AudioOutput output (target, settings, input.sampleRate(), input.channels(), input.depth(), input.metadata(),
                                 tail ? std::nullopt : input.declaredFrames());
 
             const auto channels = input.channels();
