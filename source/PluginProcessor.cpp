@@ -137,6 +137,22 @@ void Vo3Processor::setStateInformation (const void* data, int sizeInBytes)
     }
 }
 
+double Vo3Processor::restoredValue (const juce::RangedAudioParameter& parameter, const vo3::SavedParameter& saved)
+{
+    // A child without a value stands for the default, as in the value tree
+    // state; a value that is no number, or NaN, says nothing, and the
+    // parameter keeps its own.
+    if (! saved.value.has_value())
+        return parameter.convertFrom0to1 (parameter.getDefaultValue());
+
+    const auto number = vo3::parseStateNumber (*saved.value);
+
+    if (! number.has_value() || std::isnan (*number))
+        return apvts.getRawParameterValue (parameter.paramID)->load();
+
+    return *number;
+}
+
 juce::ValueTree Vo3Processor::parameterTreeFrom (const vo3::SavedState& saved)
 {
     // Built from the ids and values alone, one child per parameter in the
@@ -147,27 +163,17 @@ juce::ValueTree Vo3Processor::parameterTreeFrom (const vo3::SavedState& saved)
 
     for (const auto* parameter : parametersInSavedOrder)
     {
-        const auto& ranged = *parameter;
-        const auto id = ranged.paramID.toStdString();
-
-        // As the value tree state reads a tree: the last child with the id
-        // counts, and one without a value stands for the default. A value
-        // that is no number, or NaN, says nothing: the parameter keeps its own.
+        // As the value tree state reads a tree: the last child with the id counts.
         const vo3::SavedParameter* named = nullptr;
 
         for (const auto& candidate : saved.parameters)
-            if (candidate.id == id)
+            if (candidate.id == parameter->paramID.toStdString())
                 named = &candidate;
 
-        double value = apvts.getRawParameterValue (ranged.paramID)->load();
+        const auto value = named != nullptr ? restoredValue (*parameter, *named)
+                                            : (double) apvts.getRawParameterValue (parameter->paramID)->load();
 
-        if (named != nullptr && ! named->value.has_value())
-            value = ranged.convertFrom0to1 (ranged.getDefaultValue());
-        else if (named != nullptr)
-            if (const auto number = vo3::parseStateNumber (*named->value); number.has_value() && ! std::isnan (*number))
-                value = *number;
-
-        tree.appendChild (juce::ValueTree { "PARAM", { { idProperty, ranged.paramID }, { valueProperty, value } } }, nullptr);
+        tree.appendChild (juce::ValueTree { "PARAM", { { idProperty, parameter->paramID }, { valueProperty, value } } }, nullptr);
     }
 
     return tree;

@@ -65,6 +65,7 @@ public:
 
 private:
     juce::ValueTree parameterTreeFrom (const vo3::SavedState&);
+    double restoredValue (const juce::RangedAudioParameter&, const vo3::SavedParameter&);
 
     std::array<std::atomic<float>*, numBands> bandGainRaw {};
     std::atomic<float>* levelRaw = nullptr;
