@@ -45,7 +45,7 @@ namespace vo3cli
                   "OUT is written to a temporary file beside it and moved into place only once complete. An "
                   "existing OUT must be a regular file you may write (a symbolic link is followed to it); it "
                   "keeps its permissions. Anything else at OUT is left alone. - reads standard input or writes "
-                  "standard output (name the format with --type).\n\n"
+                  "standard output, streaming (standard input is read whole first).\n\n"
                   "With -o, every IN is rendered into FOLDER under its own name; a file that fails is reported "
                   "and the others go on, and a summary follows.",
                   true,
