@@ -187,6 +187,17 @@ namespace
         const auto recorded = probe.record (1.0);
         return { levelDb (recorded[0], 800.0, probe.level), levelDb (recorded[1], 800.0, probe.level) };
     }
+
+    /** With the 800 Hz band saved at +15 dB and the input unmuted, both channels come back boosted. */
+    void expectTheBoostOnBothChannels (const Pedal& pedal)
+    {
+        Probe probe;
+        ASSERT_TRUE (probe.waitForPort ("VO-3 EQ:out_2")) << pedal.output();
+
+        const auto [left, right] = playThrough (probe);
+        EXPECT_NEAR (left, 15.0, 0.1);
+        EXPECT_NEAR (right, 15.0, 0.1);
+    }
 }
 
 //==============================================================================
@@ -223,12 +234,7 @@ TEST (StandalonePedal, KeepsTheInputMutedOnAFirstRunThenPlaysAndRemembersItsSett
     writeSettings (home, false);
     {
         Pedal pedal (VO3_CHECKED_STANDALONE, home);
-        Probe probe;
-        ASSERT_TRUE (probe.waitForPort ("VO-3 EQ:out_2")) << pedal.output();
-
-        const auto [left, right] = playThrough (probe);
-        EXPECT_NEAR (left, 15.0, 0.1);
-        EXPECT_NEAR (right, 15.0, 0.1);
+        expectTheBoostOnBothChannels (pedal);
 
         EXPECT_EQ (pedal.quit(), 0) << pedal.output();
         EXPECT_FALSE (pedal.output().contains ("Leaked objects")) << pedal.output();
@@ -253,12 +259,7 @@ TEST (StandalonePedal, TheShippedProgramPlaysThroughJack)
     writeSettings (home, false);
 
     Pedal pedal (VO3_STANDALONE, home);
-    Probe probe;
-    ASSERT_TRUE (probe.waitForPort ("VO-3 EQ:out_2")) << pedal.output();
-
-    const auto [left, right] = playThrough (probe);
-    EXPECT_NEAR (left, 15.0, 0.1);
-    EXPECT_NEAR (right, 15.0, 0.1);
+    expectTheBoostOnBothChannels (pedal);
     EXPECT_EQ (pedal.quit(), 0) << pedal.output();
 }
 
