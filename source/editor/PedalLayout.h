@@ -23,13 +23,56 @@ namespace PedalLayout
     constexpr float ledCentreY = 106.0f;
     constexpr int legendOffset = 18, legendTop = 100, legendWidth = 60, legendHeight = 12;
 
-    constexpr float enclosureMargin = 5.0f, enclosureCorner = 18.0f;
+    constexpr float enclosureMargin = 5.0f, enclosureCorner = 18.0f, enclosureOutline = 1.5f;
+
+    // The sheen across the enclosure's upper part, inset from its edge.
+    constexpr float sheenInset = 6.0f, sheenHeightShare = 0.42f, sheenCorner = 14.0f;
+
+    // A screw in each corner, its slot turned its own way (radians, clockwise
+    // on screen): top left, top right, bottom left, bottom right.
     constexpr float screwInset = 22.0f;
+    constexpr float screwSlotAngles[4] = { 0.6f, 2.1f, 1.2f, 2.8f };
+    constexpr float screwDiameter = 11.0f, screwShade = 5.0f, screwRim = 0.8f;
+    constexpr float screwSlotHalfLength = 4.0f, screwSlotThickness = 1.6f;
+
+    // The LED's discs, concentric on its centre: bezel, ring, two glows (lit
+    // only) and the lens; then a small highlight above the lens' centre.
+    constexpr float ledBezelDiameter = 19.0f, ledRingDiameter = 16.0f, ledOuterGlowDiameter = 29.4f, ledInnerGlowDiameter = 21.0f, ledLensDiameter = 14.0f;
+    constexpr float ledHighlightLeft = -3.15f, ledHighlightTop = 102.15f, ledHighlightWidth = 3.85f, ledHighlightHeight = 2.8f;
+
+    // The footswitch: a shadow a little below, the body, and the cap with its
+    // highlight, which go down when bypassed.
+    constexpr float footswitchShadow = 54.0f, footswitchShadowDrop = 3.0f, footswitchBody = 52.0f, footswitchCap = 38.0f;
+    constexpr float footswitchCapTravel = 1.5f;
+    constexpr float capHighlightLeft = -11.0f, capHighlightTop = -14.0f, capHighlightWidth = 13.0f, capHighlightHeight = 8.0f;
+
+    // Lettering. A line spans the window's width unless it has a width of its own.
+    struct TextLine
+    {
+        int top, height;
+        float fontHeight;
+        int width = 0;   // 0: the window's width
+    };
+
+    constexpr TextLine maker { 16, 20, 14.0f }, model { 38, 36, 30.0f }, kind { 76, 16, 11.0f };
+    constexpr TextLine legend { legendTop, legendHeight, 8.5f, legendWidth };
+    constexpr TextLine scaleTop { 122, 12, 8.5f, 30 }, scaleBottom { 258, 12, 8.5f, 30 };
+    constexpr TextLine trueBypass { 366, 12, 9.0f }, smallPrint { 382, 12, 8.5f };
+
+    // The label under each fader, centred on it.
+    constexpr int labelWidth = 40;
+    constexpr float bandLabelFontHeight = 10.5f, levelLabelFontHeight = 9.0f;
 }
 
 /** Every colour of the face and the faders. */
 namespace PedalPalette
 {
+    // How strongly the lettering shows, line by line.
+    constexpr float legendAlpha = 0.75f, scaleAlpha = 0.55f, trueBypassAlpha = 0.65f, smallPrintAlpha = 0.45f;
+    constexpr float sheenAlpha = 0.1f, screwRimAlpha = 0.35f, footswitchShadowAlpha = 0.5f, capHighlightAlpha = 0.5f;
+    constexpr float ledGlowAlphas[2] = { 0.3f, 0.35f };   // outer, inner
+    constexpr float ledHighlightAlphaLit = 0.85f, ledHighlightAlphaUnlit = 0.18f;
+
     const juce::Colour background { 0xff101013 };
     const juce::Colour enclosureTop { 0xff43434a }, enclosureBottom { 0xff131316 };
 

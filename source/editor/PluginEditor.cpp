@@ -82,107 +82,124 @@ void Vo3Editor::timerCallback()
 }
 
 //==============================================================================
+namespace
+{
+    void drawTextLine (juce::Graphics& g, const juce::String& text, const PedalLayout::TextLine& line, int left, int windowWidth,
+                       juce::Colour colour, int style, juce::Justification justification = juce::Justification::centred)
+    {
+        g.setColour (colour);
+        g.setFont (pedalFont (line.fontHeight, style));
+        g.drawText (text, left, line.top, line.width > 0 ? line.width : windowWidth, line.height, justification, false);
+    }
+}
+
 void Vo3Editor::paint (juce::Graphics& g)
 {
-    using namespace PedalPalette;
-
+    // Read once, so that the LED, the legend and the footswitch always agree.
     const auto bypassed = isBypassed();
-    const auto width = getWidth();
-    const auto height = getHeight();
 
-    g.fillAll (background);
-
-    // Enclosure, its outline and the sheen across its upper part.
-    const auto body = getLocalBounds().toFloat().reduced (PedalLayout::enclosureMargin);
-    setLinearGradient (g, enclosureTop, body.getX(), body.getY(), enclosureBottom, body.getRight(), body.getBottom());
-    g.fillRoundedRectangle (body, PedalLayout::enclosureCorner);
-    g.setColour (juce::Colours::black);
-    g.drawRoundedRectangle (body, PedalLayout::enclosureCorner, 1.5f);
-
-    g.setColour (juce::Colours::white.withAlpha (0.1f));
-    g.fillRoundedRectangle ({ body.getX() + 6.0f, body.getY() + 6.0f,
-                              juce::jmax (0.0f, body.getWidth() - 12.0f),
-                              juce::jmax (0.0f, 0.42f * body.getHeight()) }, 14.0f);
-
-    // Four corner screws, each slot turned its own way.
-    const auto inset = PedalLayout::screwInset;
-    drawScrew (g, inset, inset, 0.6f);
-    drawScrew (g, (float) width - inset, inset, 2.1f);
-    drawScrew (g, inset, (float) height - inset, 1.2f);
-    drawScrew (g, (float) width - inset, (float) height - inset, 2.8f);
-
-    // Maker, model and kind.
-    const auto centred = juce::Justification::centred;
-
-    g.setColour (ink);
-    g.setFont (pedalFont (14.0f, juce::Font::bold));
-    g.drawText ("D E Z O V O D   P E D A L S", 0, 16, width, 20, centred, false);
-
-    g.setColour (ink);
-    g.setFont (pedalFont (30.0f, juce::Font::bold));
-    g.drawText ("VO-3", 0, 38, width, 36, centred, false);
-
-    g.setColour (inkSub);
-    g.setFont (pedalFont (11.0f, juce::Font::bold));
-    g.drawText ("G R A P H I C   E Q", 0, 76, width, 16, centred, false);
-
-    // Status LED and its legend.
+    g.fillAll (PedalPalette::background);
+    drawEnclosure (g);
+    drawScrews (g);
+    drawHeader (g);
     drawLed (g, ! bypassed);
+    drawStateLegend (g, bypassed);
+    drawFaderLegends (g);
+    drawFootswitch (g, bypassed);
+    drawSmallPrint (g);
+}
 
-    g.setColour (ink.withAlpha (0.75f));
-    g.setFont (pedalFont (8.5f, juce::Font::bold));
-    g.drawText (bypassed ? "BYPASS" : "ON", width / 2 + PedalLayout::legendOffset, PedalLayout::legendTop,
-                PedalLayout::legendWidth, PedalLayout::legendHeight, juce::Justification::centredLeft, false);
+void Vo3Editor::drawEnclosure (juce::Graphics& g) const
+{
+    using namespace PedalLayout;
+
+    // The enclosure, its outline and the sheen across its upper part.
+    const auto body = getLocalBounds().toFloat().reduced (enclosureMargin);
+    setLinearGradient (g, PedalPalette::enclosureTop, body.getX(), body.getY(), PedalPalette::enclosureBottom, body.getRight(), body.getBottom());
+    g.fillRoundedRectangle (body, enclosureCorner);
+    g.setColour (juce::Colours::black);
+    g.drawRoundedRectangle (body, enclosureCorner, enclosureOutline);
+
+    g.setColour (juce::Colours::white.withAlpha (PedalPalette::sheenAlpha));
+    g.fillRoundedRectangle ({ body.getX() + sheenInset, body.getY() + sheenInset,
+                              juce::jmax (0.0f, body.getWidth() - 2.0f * sheenInset),
+                              juce::jmax (0.0f, sheenHeightShare * body.getHeight()) }, sheenCorner);
+}
+
+void Vo3Editor::drawScrews (juce::Graphics& g) const
+{
+    const auto inset = PedalLayout::screwInset;
+    const auto right = (float) getWidth() - inset, bottom = (float) getHeight() - inset;
+    const juce::Point<float> corners[] { { inset, inset }, { right, inset }, { inset, bottom }, { right, bottom } };
+
+    for (size_t corner = 0; corner < std::size (corners); ++corner)
+        drawScrew (g, corners[corner].x, corners[corner].y, PedalLayout::screwSlotAngles[corner]);
+}
+
+void Vo3Editor::drawHeader (juce::Graphics& g) const
+{
+    // Maker, model and kind.
+    drawTextLine (g, "D E Z O V O D   P E D A L S", PedalLayout::maker, 0, getWidth(), PedalPalette::ink, juce::Font::bold);
+    drawTextLine (g, "VO-3", PedalLayout::model, 0, getWidth(), PedalPalette::ink, juce::Font::bold);
+    drawTextLine (g, "G R A P H I C   E Q", PedalLayout::kind, 0, getWidth(), PedalPalette::inkSub, juce::Font::bold);
+}
+
+void Vo3Editor::drawStateLegend (juce::Graphics& g, bool bypassed) const
+{
+    drawTextLine (g, bypassed ? "BYPASS" : "ON", PedalLayout::legend, getWidth() / 2 + PedalLayout::legendOffset, getWidth(),
+                  PedalPalette::ink.withAlpha (PedalPalette::legendAlpha), juce::Font::bold, juce::Justification::centredLeft);
+}
+
+void Vo3Editor::drawFaderLegends (juce::Graphics& g) const
+{
+    using namespace PedalLayout;
 
     // The range of the faders, and a label under each.
-    g.setColour (ink.withAlpha (0.55f));
-    g.setFont (pedalFont (8.5f, juce::Font::bold));
-    g.drawText ("+15", 0, 122, 30, 12, centred, false);
-    g.drawText ("-15", 0, 258, 30, 12, centred, false);
+    const auto scaleColour = PedalPalette::ink.withAlpha (PedalPalette::scaleAlpha);
+    drawTextLine (g, "+15", scaleTop, 0, getWidth(), scaleColour, juce::Font::bold);
+    drawTextLine (g, "-15", scaleBottom, 0, getWidth(), scaleColour, juce::Font::bold);
 
-    g.setColour (ink);
-
-    for (int column = 0; column < PedalLayout::numFaders; ++column)
+    for (int column = 0; column < numFaders; ++column)
     {
         const auto isLevel = column == Vo3Processor::numBands;
-        const auto fader = PedalLayout::faderBounds (column);
-        g.setFont (pedalFont (isLevel ? 9.0f : 10.5f, juce::Font::bold));
-        g.drawText (isLevel ? "LEVEL" : vo3::bands[(size_t) column].label,
-                    fader.getCentreX() - 20, PedalLayout::labelTop, 40, PedalLayout::labelHeight, centred, false);
+        const TextLine label { labelTop, labelHeight, isLevel ? levelLabelFontHeight : bandLabelFontHeight, labelWidth };
+        drawTextLine (g, isLevel ? "LEVEL" : vo3::bands[(size_t) column].label, label, faderBounds (column).getCentreX() - labelWidth / 2,
+                      getWidth(), PedalPalette::ink, juce::Font::bold);
     }
+}
 
-    drawFootswitch (g, bypassed);
-
-    // Small print.
-    g.setColour (ink.withAlpha (0.65f));
-    g.setFont (pedalFont (9.0f, juce::Font::bold));
-    g.drawText ("T R U E   B Y P A S S", 0, 366, width, 12, centred, false);
-
-    g.setColour (ink.withAlpha (0.45f));
-    g.setFont (pedalFont (8.5f, juce::Font::plain));
-    g.drawText ("Dezovod Vovuda VO-3 EQ", 0, 382, width, 12, centred, false);
+void Vo3Editor::drawSmallPrint (juce::Graphics& g) const
+{
+    drawTextLine (g, "T R U E   B Y P A S S", PedalLayout::trueBypass, 0, getWidth(),
+                  PedalPalette::ink.withAlpha (PedalPalette::trueBypassAlpha), juce::Font::bold);
+    drawTextLine (g, "Dezovod Vovuda VO-3 EQ", PedalLayout::smallPrint, 0, getWidth(),
+                  PedalPalette::ink.withAlpha (PedalPalette::smallPrintAlpha), juce::Font::plain);
 }
 
 void Vo3Editor::drawScrew (juce::Graphics& g, float x, float y, float angle) const
 {
-    setLinearGradient (g, PedalPalette::screwLight, x - 5.0f, y - 5.0f, PedalPalette::screwDark, x + 5.0f, y + 5.0f);
-    g.fillEllipse (x - 5.5f, y - 5.5f, 11.0f, 11.0f);
+    using namespace PedalLayout;
 
-    g.setColour (juce::Colours::black.withAlpha (0.35f));
-    g.drawEllipse (x - 5.5f, y - 5.5f, 11.0f, 11.0f, 0.8f);
+    const auto radius = screwDiameter * 0.5f;
+    setLinearGradient (g, PedalPalette::screwLight, x - screwShade, y - screwShade, PedalPalette::screwDark, x + screwShade, y + screwShade);
+    g.fillEllipse (x - radius, y - radius, screwDiameter, screwDiameter);
 
-    const auto dx = 4.0f * std::cos (angle);
-    const auto dy = 4.0f * std::sin (angle);
+    g.setColour (juce::Colours::black.withAlpha (PedalPalette::screwRimAlpha));
+    g.drawEllipse (x - radius, y - radius, screwDiameter, screwDiameter, screwRim);
+
+    const auto dx = screwSlotHalfLength * std::cos (angle);
+    const auto dy = screwSlotHalfLength * std::sin (angle);
     g.setColour (PedalPalette::screwSlot);
-    g.drawLine (x - dx, y - dy, x + dx, y + dy, 1.6f);
+    g.drawLine (x - dx, y - dy, x + dx, y + dy, screwSlotThickness);
 }
 
 void Vo3Editor::drawLed (juce::Graphics& g, bool lit) const
 {
+    using namespace PedalLayout;
     using namespace PedalPalette;
 
     const auto cx = (float) getWidth() * 0.5f;
-    const auto cy = PedalLayout::ledCentreY;
+    const auto cy = ledCentreY;
 
     // Concentric discs around (cx, cy): bezel, ring, glow when lit, lens.
     auto disc = [&] (juce::Colour colour, float diameter)
@@ -191,38 +208,46 @@ void Vo3Editor::drawLed (juce::Graphics& g, bool lit) const
         g.fillEllipse (cx - diameter * 0.5f, cy - diameter * 0.5f, diameter, diameter);
     };
 
-    disc (inkSub, 19.0f);
-    disc (ledRing, 16.0f);
+    disc (inkSub, ledBezelDiameter);
+    disc (ledRing, ledRingDiameter);
 
     if (lit)
     {
-        disc (ledGlow.withAlpha (0.3f), 29.4f);
-        disc (ledGlow.withAlpha (0.35f), 21.0f);
+        disc (ledGlow.withAlpha (ledGlowAlphas[0]), ledOuterGlowDiameter);
+        disc (ledGlow.withAlpha (ledGlowAlphas[1]), ledInnerGlowDiameter);
     }
 
-    disc (lit ? ledLit : ledUnlit, 14.0f);
+    disc (lit ? ledLit : ledUnlit, ledLensDiameter);
 
-    g.setColour (juce::Colours::white.withAlpha (lit ? 0.85f : 0.18f));
-    g.fillEllipse (cx - 3.15f, 102.15f, 3.85f, 2.8f);
+    g.setColour (juce::Colours::white.withAlpha (lit ? ledHighlightAlphaLit : ledHighlightAlphaUnlit));
+    g.fillEllipse (cx + ledHighlightLeft, ledHighlightTop, ledHighlightWidth, ledHighlightHeight);
 }
 
 void Vo3Editor::drawFootswitch (juce::Graphics& g, bool pressed) const
 {
+    using namespace PedalLayout;
     using namespace PedalPalette;
 
     const auto cx = (float) footswitchArea().getCentreX();
-    const auto cy = PedalLayout::footswitchCentreY;
-    const auto drop = pressed ? 1.5f : 0.0f;   // the cap goes down when bypassed
+    const auto cy = footswitchCentreY;
+    const auto drop = pressed ? footswitchCapTravel : 0.0f;   // the cap goes down when bypassed
 
-    g.setColour (juce::Colours::black.withAlpha (0.5f));
-    g.fillEllipse (cx - 27.0f, cy - 24.0f, 54.0f, 54.0f);
+    auto disc = [&] (float centreY, float diameter)
+    {
+        g.fillEllipse (cx - diameter * 0.5f, centreY - diameter * 0.5f, diameter, diameter);
+    };
 
-    setLinearGradient (g, metalLight, cx - 26.0f, cy - 26.0f, metalDark, cx + 26.0f, cy + 26.0f);
-    g.fillEllipse (cx - 26.0f, cy - 26.0f, 52.0f, 52.0f);
+    g.setColour (juce::Colours::black.withAlpha (footswitchShadowAlpha));
+    disc (cy + footswitchShadowDrop, footswitchShadow);
 
-    setLinearGradient (g, capLight, cx - 19.0f, cy - 19.0f + drop, capDark, cx + 19.0f, cy + 19.0f + drop);
-    g.fillEllipse (cx - 19.0f, cy - 19.0f + drop, 38.0f, 38.0f);
+    const auto body = footswitchBody * 0.5f;
+    setLinearGradient (g, metalLight, cx - body, cy - body, metalDark, cx + body, cy + body);
+    disc (cy, footswitchBody);
 
-    g.setColour (juce::Colours::white.withAlpha (0.5f));
-    g.fillEllipse (cx - 11.0f, cy - 14.0f + drop, 13.0f, 8.0f);
+    const auto cap = footswitchCap * 0.5f;
+    setLinearGradient (g, capLight, cx - cap, cy - cap + drop, capDark, cx + cap, cy + cap + drop);
+    disc (cy + drop, footswitchCap);
+
+    g.setColour (juce::Colours::white.withAlpha (capHighlightAlpha));
+    g.fillEllipse (cx + capHighlightLeft, cy + capHighlightTop + drop, capHighlightWidth, capHighlightHeight);
 }

@@ -33,9 +33,16 @@ public:
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
 
-    void drawScrew (juce::Graphics&, float x, float y, float angle) const;
+    // The face, in the order it is painted (PedalLayout.h holds every position).
+    void drawEnclosure (juce::Graphics&) const;
+    void drawScrews (juce::Graphics&) const;
+    void drawHeader (juce::Graphics&) const;
     void drawLed (juce::Graphics&, bool lit) const;
+    void drawStateLegend (juce::Graphics&, bool bypassed) const;
+    void drawFaderLegends (juce::Graphics&) const;
     void drawFootswitch (juce::Graphics&, bool pressed) const;
+    void drawSmallPrint (juce::Graphics&) const;
+    void drawScrew (juce::Graphics&, float x, float y, float angle) const;
 
     Vo3Processor& processorRef;
 
