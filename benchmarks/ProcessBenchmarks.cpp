@@ -1,13 +1,13 @@
 /*  What a block of the equaliser costs, side by side with two yardsticks:
     the same equaliser built the usual JUCE way (one dsp::IIR::Filter per band
     and channel, each run over the whole block in turn, no smoothing), and the
-    channel algorithm written out literally, one sample at a time.
+    definition of the channel (ChannelDefinition), run one sample at a time.
 
     All cases: 48 kHz, stereo, 512-sample blocks. Times are per stereo frame.
 */
 
 #include "PluginProcessor.h"
-#include "dsp/ReferenceChannel.h"
+#include "dsp/ChannelDefinition.h"
 #include "helpers/Signals.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -155,9 +155,9 @@ namespace
 
     enum class Moves { none, sweeps, jumps };
 
-    void runLiteral (benchmark::State& state, Moves moves)
+    void runDefinition (benchmark::State& state, Moves moves)
     {
-        ReferenceChannel channels[2];
+        ChannelDefinition channels[2];
         channels[0].prepare (rate);
         channels[1].prepare (rate);
         juce::AudioBuffer<float> block (2, blockSize);
@@ -192,9 +192,9 @@ namespace
         countFrames (state, blockSize);
     }
 
-    void literalAtRest (benchmark::State& state) { runLiteral (state, Moves::none); }
-    void literalAutomated (benchmark::State& state) { runLiteral (state, Moves::jumps); }
-    void literalSwept (benchmark::State& state) { runLiteral (state, Moves::sweeps); }
+    void definitionAtRest (benchmark::State& state) { runDefinition (state, Moves::none); }
+    void definitionAutomated (benchmark::State& state) { runDefinition (state, Moves::jumps); }
+    void definitionSwept (benchmark::State& state) { runDefinition (state, Moves::sweeps); }
 
     void runShippedAutomated (benchmark::State& state, Moves moves)
     {
@@ -256,11 +256,11 @@ namespace
 
 BENCHMARK (shippedAtRest);
 BENCHMARK (juceCascadeAtRest);
-BENCHMARK (literalAtRest);
+BENCHMARK (definitionAtRest);
 BENCHMARK (shippedAutomated);
-BENCHMARK (literalAutomated);
+BENCHMARK (definitionAutomated);
 BENCHMARK (shippedSwept);
-BENCHMARK (literalSwept);
+BENCHMARK (definitionSwept);
 BENCHMARK (shippedSteady);
 BENCHMARK (shippedDecayingTail);
 
@@ -290,9 +290,9 @@ public:
 
         std::printf ("\nRatios, ns per stereo frame of this run:\n");
         ratio ("at rest / JUCE IIR cascade", "shippedAtRest", "juceCascadeAtRest", "<= 0.4");
-        ratio ("at rest / literal algorithm", "shippedAtRest", "literalAtRest", "<= 0.25");
-        ratio ("automated (jumps) / literal algorithm", "shippedAutomated", "literalAutomated", "<= 0.5");
-        ratio ("automated (sweeps) / literal algorithm", "shippedSwept", "literalSwept", "<= 0.5");
+        ratio ("at rest / the definition", "shippedAtRest", "definitionAtRest", "<= 0.25");
+        ratio ("automated (jumps) / the definition", "shippedAutomated", "definitionAutomated", "<= 0.5");
+        ratio ("automated (sweeps) / the definition", "shippedSwept", "definitionSwept", "<= 0.5");
         ratio ("decaying tail / steady", "shippedDecayingTail", "shippedSteady", "about 1");
     }
 

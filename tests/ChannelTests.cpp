@@ -1,5 +1,6 @@
 #include "dsp/Vo3Channel.h"
-#include "dsp/ReferenceChannel.h"
+#include "dsp/ChannelDefinition.h"
+#include "helpers/SameBits.h"
 #include "helpers/Signals.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <array>
 #include <cstring>
 #include <limits>
+
+using exactSamples::sameBits;
 
 namespace
 {
@@ -33,8 +36,6 @@ namespace
         return runChannel (channel, input, gains, levelDb, rate);
     }
 
-    bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; }
-
     /** Steady-state gain in dB at `frequency` once all smoothing has settled. */
     double settledGainDb (const Gains& gains, float levelDb, double frequency)
     {
@@ -49,10 +50,10 @@ namespace
 }
 
 //==============================================================================
-// The shipped channel against the literal model, sample by sample and bit by bit.
-class ChannelMatchesReference : public ::testing::TestWithParam<double> {};
+// The shipped channel against the definition, sample by sample and bit by bit.
+class ChannelMatchesDefinition : public ::testing::TestWithParam<double> {};
 
-TEST_P (ChannelMatchesReference, OnNoiseWithMovingGainsAndLevel)
+TEST_P (ChannelMatchesDefinition, OnNoiseWithMovingGainsAndLevel)
 {
     const auto rate = GetParam();
     const auto fs = (float) rate;
@@ -62,7 +63,7 @@ TEST_P (ChannelMatchesReference, OnNoiseWithMovingGainsAndLevel)
     std::uniform_real_distribution<float> dB { -15.0f, 15.0f };
 
     Vo3Channel channel;
-    ReferenceChannel reference;
+    ChannelDefinition definition;
     Gains gains {};
     float level = 0.0f;
 
@@ -80,20 +81,20 @@ TEST_P (ChannelMatchesReference, OnNoiseWithMovingGainsAndLevel)
         if (i == 30000)
         {
             channel.prepare (rate);
-            reference.prepare (rate);
+            definition.prepare (rate);
         }
 
         // A slow sweep on one band keeps its coefficients moving in small steps.
         gains[3] = -15.0f + 30.0f * (float) (i % 20000) / 20000.0f;
 
-        const auto expected = reference.process (input[i], gains.data(), level, fs);
+        const auto expected = definition.process (input[i], gains.data(), level, fs);
         const auto actual = channel.process (input[i], gains.data(), level, fs);
 
         ASSERT_TRUE (sameBits (expected, actual)) << "sample " << i << ": " << actual << " instead of " << expected;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (SampleRates, ChannelMatchesReference, ::testing::Values (44100.0, 48000.0, 96000.0));
+INSTANTIATE_TEST_SUITE_P (SampleRates, ChannelMatchesDefinition, ::testing::Values (44100.0, 48000.0, 96000.0));
 
 //==============================================================================
 struct BandGainCase
@@ -309,14 +310,14 @@ TEST (ChannelRecovery, FiniteInputAfterNaNOrInfinityGivesFiniteOutputAgain)
         Gains gains {};
         gains[1] = 6.0f;
         Vo3Channel channel;
-        ReferenceChannel reference;
+        ChannelDefinition definition;
         channel.prepare (testRate);
-        reference.prepare (testRate);
+        definition.prepare (testRate);
 
         for (size_t i = 0; i < input.size(); ++i)
         {
             const auto output = channel.process (input[i], gains.data(), 3.0f, (float) testRate);
-            const auto expected = reference.process (input[i], gains.data(), 3.0f, (float) testRate);
+            const auto expected = definition.process (input[i], gains.data(), 3.0f, (float) testRate);
 
             if (i < 1000)
             {

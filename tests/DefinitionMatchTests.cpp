@@ -64,24 +64,24 @@ namespace
     }
 }
 
-class ProcessorMatchesReference : public ::testing::TestWithParam<Scenario> {};
+class ProcessorMatchesDefinition : public ::testing::TestWithParam<Scenario> {};
 
-TEST_P (ProcessorMatchesReference, OnEverySample)
+TEST_P (ProcessorMatchesDefinition, OnEverySample)
 {
     const auto& scenario = GetParam();
     std::mt19937 random { 1234 };
     auto chance = [&] (double p) { return std::uniform_real_distribution<double> (0.0, 1.0) (random) < p; };
 
     Vo3Processor processor;
-    ReferenceChannel references[2];
+    ChannelDefinition definitions[2];
     double rate = 44100.0;   // what an unprepared processor runs at
 
     auto prepare = [&]
     {
         rate = scenario.rate;
         processor.prepareToPlay (rate, 4096);
-        references[0].prepare (rate);
-        references[1].prepare (rate);
+        definitions[0].prepare (rate);
+        definitions[1].prepare (rate);
     };
 
     ASSERT_TRUE (processor.setBusesLayout (layoutFor (scenario.stereo && ! scenario.startsMono ? 2 : 1)));
@@ -126,7 +126,7 @@ TEST_P (ProcessorMatchesReference, OnEverySample)
                 buffer.setSample (c, i, inputSample (scenario.signal, block, c, (double) (position + i), random));
 
         const auto bypassed = plain (processor, "bypass") > 0.5f;
-        const auto expected = expectedFromDefinition (processor, references, buffer, rate);
+        const auto expected = expectedFromDefinition (processor, definitions, buffer, rate);
 
         juce::MidiBuffer midi;
         processor.processBlock (buffer, midi);
@@ -138,7 +138,7 @@ TEST_P (ProcessorMatchesReference, OnEverySample)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Scenarios, ProcessorMatchesReference, ::testing::Values (
+INSTANTIATE_TEST_SUITE_P (Scenarios, ProcessorMatchesDefinition, ::testing::Values (
     Scenario { "StereoNoiseAutomated48k", 48000.0, true, true, Signal::noise, true, false },
     Scenario { "StereoSinesStill44k", 44100.0, true, true, Signal::sines, false, false },
     Scenario { "MonoNoiseAutomated96k", 96000.0, false, true, Signal::noise, true, false },

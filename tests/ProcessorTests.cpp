@@ -1,6 +1,7 @@
 #include "helpers/ProcessorDriver.h"
 #include "helpers/Signals.h"
-#include "dsp/ReferenceChannel.h"
+#include "dsp/ChannelDefinition.h"
+#include "helpers/DefinitionRun.h"
 
 using namespace processorDriver;
 
@@ -169,30 +170,17 @@ namespace
     }
 }
 
-TEST (ProcessorAudio, EachChannelRunsTheReferenceAlgorithmWithTheBlockSnapshot)
+TEST (ProcessorAudio, EachChannelRunsTheDefinitionWithTheBlockSnapshot)
 {
     auto processor = makePrepared (44100.0);
     setSomeGains (*processor);
     const auto input = stereoNoise (4096, 1);
     const auto output = processedInBlocks (*processor, input, 256);
 
-    float gains[7];
-    for (int band = 0; band < 7; ++band)
-        gains[band] = plain (*processor, Vo3Processor::bandIds[(size_t) band]);
-
-    auto expected = input;
-    const juce::ScopedNoDenormals flushToZeroAsTheProcessorDoes;
-
-    for (int c = 0; c < 2; ++c)
-    {
-        ReferenceChannel reference;
-        reference.prepare (44100.0);
-
-        for (int i = 0; i < expected.getNumSamples(); ++i)
-            expected.setSample (c, i, reference.process (input.getSample (c, i), gains, -4.0f, 44100.0f));
-    }
-
-    EXPECT_TRUE (sameSamples (output, expected));
+    ChannelDefinition definitions[2];
+    definitions[0].prepare (44100.0);
+    definitions[1].prepare (44100.0);
+    EXPECT_TRUE (sameSamples (output, expectedFromDefinition (*processor, definitions, input, 44100.0)));
 }
 
 TEST (ProcessorAudio, BlockSizeDoesNotChangeTheOutputWhileParametersStandStill)

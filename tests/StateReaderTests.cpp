@@ -1,4 +1,5 @@
 #include "state/StateReader.h"
+#include "helpers/StateBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -145,30 +146,23 @@ TEST (StateBlock, TheHeaderIsCheckedAndTheLengthCutToTheData)
 {
     const std::string text = "<PARAMS>" + levelThree + "</PARAMS>";
 
-    auto block = [&] (uint32_t magic, int32_t length, const std::string& body)
-    {
-        std::string bytes (8, '\0');
-        for (int i = 0; i < 4; ++i)
-        {
-            bytes[(size_t) i] = (char) ((magic >> (8 * i)) & 0xff);
-            bytes[(size_t) i + 4] = (char) (((uint32_t) length >> (8 * i)) & 0xff);
-        }
-        return bytes + body;
-    };
+    using stateBlocks::stateBlock;
+    using stateBlocks::magic;
+    auto withoutClosingZero = [] (std::string block) { block.pop_back(); return block; };
 
     auto read = [] (const std::string& bytes) { return vo3::readStateBlock (bytes.data(), bytes.size()); };
     const auto size = (int32_t) text.size();
 
-    EXPECT_TRUE (read (block (0x21324356, size, text + '\0')).has_value());
-    EXPECT_TRUE (read (block (0x21324356, size + 1000, text + '\0')).has_value()) << "a length past the end is cut to the data";
-    EXPECT_TRUE (read (block (0x21324356, size + 1000, text)).has_value()) << "even without the closing zero";
-    EXPECT_TRUE (read (block (0x21324356, size, text + "garbage")).has_value()) << "what follows the text is not read";
+    EXPECT_TRUE (read (stateBlock (text)).has_value());
+    EXPECT_TRUE (read (stateBlock (text, magic, size + 1000)).has_value()) << "a length past the end is cut to the data";
+    EXPECT_TRUE (read (withoutClosingZero (stateBlock (text, magic, size + 1000))).has_value()) << "even without the closing zero";
+    EXPECT_TRUE (read (stateBlock (text + "garbage", magic, size)).has_value()) << "what follows the text is not read";
 
-    EXPECT_FALSE (read (block (0x21324357, size, text + '\0')).has_value());
-    EXPECT_FALSE (read (block (0x21324356, 0, text + '\0')).has_value());
-    EXPECT_FALSE (read (block (0x21324356, -1, text + '\0')).has_value());
-    EXPECT_FALSE (read (block (0x21324356, size - 1, text + '\0')).has_value()) << "a length short of the text cuts it";
-    EXPECT_FALSE (read (block (0x21324356, size + 1000, text + std::string ("\0\0", 2))).has_value()) << "only the block's own closing zero";
+    EXPECT_FALSE (read (stateBlock (text, 0x21324357)).has_value());
+    EXPECT_FALSE (read (stateBlock (text, magic, 0)).has_value());
+    EXPECT_FALSE (read (stateBlock (text, magic, -1)).has_value());
+    EXPECT_FALSE (read (stateBlock (text, magic, size - 1)).has_value()) << "a length short of the text cuts it";
+    EXPECT_FALSE (read (stateBlock (text + std::string (1, '\0'), magic, size + 1000)).has_value()) << "only the block's own closing zero";
     EXPECT_FALSE (read (std::string (8, '\0')).has_value());
     EXPECT_FALSE (vo3::readStateBlock (nullptr, 100).has_value());
 }

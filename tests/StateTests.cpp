@@ -1,4 +1,5 @@
 #include "helpers/ProcessorDriver.h"
+#include "helpers/StateBlocks.h"
 
 #include <map>
 #include <optional>
@@ -7,17 +8,12 @@ using namespace processorDriver;
 
 namespace
 {
-    constexpr juce::uint32 magic = 0x21324356;
+    using stateBlocks::magic;
 
     juce::MemoryBlock stateBlock (const std::string& xml, juce::uint32 magicNumber = magic,
                                   std::optional<juce::int32> lengthField = {})
     {
-        juce::MemoryOutputStream out;
-        out.writeInt ((int) magicNumber);
-        out.writeInt (lengthField.value_or ((juce::int32) xml.size()));
-        out.write (xml.data(), xml.size());
-        out.writeByte (0);
-        return out.getMemoryBlock();
+        return stateBlocks::stateBlock<juce::MemoryBlock> (xml, magicNumber, lengthField);
     }
 
     const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";

@@ -9,7 +9,7 @@
     the plug-in: the tests and benchmarks hold the shipped channel against it.
     Keep it plain; it is the definition, not an implementation.
 */
-struct ReferenceChannel
+struct ChannelDefinition
 {
     static constexpr float freqs[7] = { 100.0f, 200.0f, 400.0f, 800.0f, 1600.0f, 3200.0f, 6400.0f };
 

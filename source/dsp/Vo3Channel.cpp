@@ -1,6 +1,6 @@
 /*  The equaliser channel, fast and exact.
 
-    ReferenceChannel.h is the definition: per sample, smooth the targets, make
+    ChannelDefinition.h is the definition: per sample, smooth the targets, make
     new coefficients for every band whose gain moved more than 0.002 dB, run
     the sample through the seven stages in turn, apply the level. The code here
     produces the same bits by doing the same IEEE single-precision operations,

@@ -12,7 +12,7 @@
     10 ms one-pole smoother in the dB domain, so no parameter move ever steps
     the sound. Everything is single precision.
 
-    ReferenceChannel.h defines what the channel computes, one sample at a time;
+    ChannelDefinition.h defines what the channel computes, one sample at a time;
     this class computes exactly that, bit for bit, only faster (see
     Vo3Channel.cpp for how, and why it stays exact).
 */

@@ -6,6 +6,7 @@
 */
 
 #include "helpers/DefinitionRun.h"
+#include "helpers/SameBits.h"
 
 #include <cmath>
 #include <cstdio>
@@ -61,7 +62,7 @@ namespace
     struct Session
     {
         Vo3Processor processor;
-        ReferenceChannel references[2];
+        ChannelDefinition definitions[2];
         double rate = 44100.0;   // what an unprepared processor runs at
         int numChannels = 2;
 
@@ -69,8 +70,8 @@ namespace
         {
             rate = newRate;
             processor.prepareToPlay (rate, 8192);
-            references[0].prepare (rate);
-            references[1].prepare (rate);
+            definitions[0].prepare (rate);
+            definitions[1].prepare (rate);
         }
 
         void setParameter (Bytes& bytes)
@@ -84,12 +85,12 @@ namespace
         {
             juce::AudioBuffer<float> buffer (numChannels, numSamples);
             fill (buffer, bytes);
-            const auto expected = expectedFromDefinition (processor, references, buffer, rate);
+            const auto expected = expectedFromDefinition (processor, definitions, buffer, rate);
             juce::MidiBuffer midi;
             processor.processBlock (buffer, midi);
 
             for (int c = 0; c < numChannels; ++c)
-                if (std::memcmp (buffer.getReadPointer (c), expected.getReadPointer (c), sizeof (float) * (size_t) numSamples) != 0)
+                if (exactSamples::firstDifference (buffer.getReadPointer (c), expected.getReadPointer (c), (size_t) numSamples) < (size_t) numSamples)
                 {
                     std::fprintf (stderr, "audio fuzzer: channel %d of a %d-sample block at %g Hz differs from the definition\n",
                                   c, numSamples, rate);

@@ -7,6 +7,7 @@
 
 #include "PluginProcessor.h"
 #include "state/StateReader.h"
+#include "helpers/StateBlocks.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -67,11 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     vo3::readStateText ({ reinterpret_cast<const char*> (data), size });
     restore (data, size);
 
-    juce::MemoryOutputStream block;
-    block.writeInt (0x21324356);
-    block.writeInt ((int) size);
-    block.write (data, size);
-    block.writeByte (0);
-    restore (block.getData(), block.getDataSize());
+    const auto block = stateBlocks::stateBlock (std::string (reinterpret_cast<const char*> (data), size));
+    restore (block.data(), block.size());
     return 0;
 }

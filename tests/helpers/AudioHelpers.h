@@ -1,9 +1,10 @@
 #pragma once
 
+#include "helpers/SameBits.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 /** Test chores shared by the in-process and the hosted tests: both drive a
@@ -71,15 +72,30 @@ namespace audioHelpers
 
         const auto first = onlyChannel < 0 ? 0 : onlyChannel;
         const auto last = onlyChannel < 0 ? actual.getNumChannels() - 1 : onlyChannel;
+        const auto length = (size_t) actual.getNumSamples();
 
         for (int c = first; c <= last; ++c)
-            for (int i = 0; i < actual.getNumSamples(); ++i)
-            {
-                const auto a = actual.getSample (c, i), e = expected.getSample (c, i);
+        {
+            const auto i = exactSamples::firstDifference (actual.getReadPointer (c), expected.getReadPointer (c), length);
 
-                if (std::memcmp (&a, &e, sizeof (float)) != 0)
-                    return ::testing::AssertionFailure() << "channel " << c << ", sample " << i << ": " << a << " instead of " << e;
-            }
+            if (i < length)
+                return ::testing::AssertionFailure() << "channel " << c << ", sample " << i << ": " << actual.getSample (c, (int) i)
+                                                     << " instead of " << expected.getSample (c, (int) i);
+        }
+
+        return ::testing::AssertionSuccess();
+    }
+
+    /** The same for two runs of samples. */
+    inline ::testing::AssertionResult sameSamples (const std::vector<float>& actual, const std::vector<float>& expected)
+    {
+        if (actual.size() != expected.size())
+            return ::testing::AssertionFailure() << actual.size() << " samples instead of " << expected.size();
+
+        const auto i = exactSamples::firstDifference (actual.data(), expected.data(), actual.size());
+
+        if (i < actual.size())
+            return ::testing::AssertionFailure() << "sample " << i << ": " << actual[i] << " instead of " << expected[i];
 
         return ::testing::AssertionSuccess();
     }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "PluginProcessor.h"
-#include "dsp/ReferenceChannel.h"
+#include "dsp/ChannelDefinition.h"
 
 /** What the processor must make of a block, worked out by the channel's
-    definition: one ReferenceChannel per audio channel, fed the block's
+    definition: one ChannelDefinition per audio channel, fed the block's
     parameter snapshot, with flush-to-zero on as in processBlock. A bypassed
     block is left as it is. */
-inline juce::AudioBuffer<float> expectedFromDefinition (Vo3Processor& processor, ReferenceChannel (&definitions)[2],
+inline juce::AudioBuffer<float> expectedFromDefinition (Vo3Processor& processor, ChannelDefinition (&definitions)[2],
                                                         const juce::AudioBuffer<float>& block, double sampleRate)
 {
     auto expected = block;

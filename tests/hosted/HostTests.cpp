@@ -1,4 +1,5 @@
 #include "hosted/HostedPlugin.h"
+#include "helpers/StateBlocks.h"
 #include "helpers/Signals.h"
 
 using namespace hostedPlugin;
@@ -148,12 +149,7 @@ namespace
 {
     juce::MemoryBlock withProcessorBlock (const juce::MemoryBlock& hostState, const std::string& processorXml)
     {
-        juce::MemoryOutputStream crafted;
-        crafted.writeInt (0x21324356);
-        crafted.writeInt ((int) processorXml.size());
-        crafted.write (processorXml.data(), processorXml.size());
-        crafted.writeByte (0);
-        return vo3host::withProcessorState (hostState, crafted.getMemoryBlock());
+        return vo3host::withProcessorState (hostState, stateBlocks::stateBlock<juce::MemoryBlock> (processorXml));
     }
 }
 

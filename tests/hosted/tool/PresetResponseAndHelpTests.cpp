@@ -1,5 +1,5 @@
 #include "hosted/tool/ToolTestSupport.h"
-#include "dsp/ReferenceChannel.h"
+#include "dsp/ChannelDefinition.h"
 
 #include <complex>
 #include <map>
@@ -28,7 +28,7 @@ namespace
         settles on, evaluated exactly: what its filters do to a steady sine. */
     double definitionGainDb (const std::array<float, 7>& gains, double rate, double hz)
     {
-        ReferenceChannel channel;
+        ChannelDefinition channel;
         channel.prepare (rate);
 
         for (int i = 0; i < (int) rate; ++i)
