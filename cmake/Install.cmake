@@ -2,11 +2,11 @@
 # (/usr for the Debian package). scripts/build-and-install.sh installs the same
 # layout for one user (~/.vst3, ~/.lv2, ~/.local).
 
-set (VO3_VST3_BUNDLE "${CMAKE_BINARY_DIR}/VO3EQ_artefacts/${CMAKE_BUILD_TYPE}/VST3/VO-3 EQ.vst3")
-set (VO3_LV2_BUNDLE "${CMAKE_BINARY_DIR}/VO3EQ_artefacts/${CMAKE_BUILD_TYPE}/LV2/VO-3 EQ.lv2")
+vo3_bundle_path (vst3_bundle VO3EQ_VST3)
+vo3_bundle_path (lv2_bundle VO3EQ_LV2)
 
-install (DIRECTORY "${VO3_VST3_BUNDLE}" DESTINATION lib/vst3 USE_SOURCE_PERMISSIONS)
-install (DIRECTORY "${VO3_LV2_BUNDLE}" DESTINATION lib/lv2 USE_SOURCE_PERMISSIONS)
+install (DIRECTORY "${vst3_bundle}" DESTINATION lib/vst3 USE_SOURCE_PERMISSIONS)
+install (DIRECTORY "${lv2_bundle}" DESTINATION lib/lv2 USE_SOURCE_PERMISSIONS)
 install (PROGRAMS "$<TARGET_FILE:VO3EQ_Standalone>" DESTINATION bin RENAME vo3-pedal)
 
 if (TARGET vo3)

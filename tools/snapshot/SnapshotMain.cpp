@@ -5,9 +5,8 @@
 #include "editor/PluginEditor.h"
 #include "vo3/Help.h"
 #include "vo3/OutputTarget.h"
-#include "vo3/VstPresetFile.h"
-
-#include "state/StateReader.h"
+#include "vo3/PresetFiles.h"
+#include "vo3/TemporaryFiles.h"
 
 #include <csignal>
 #include <iostream>
@@ -18,29 +17,7 @@ namespace
 {
     void applyPreset (Vo3Processor& processor, const std::string& path)
     {
-        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path.c_str()));
-        juce::MemoryBlock bytes;
-
-        if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
-            throw Failure { path + ": no such preset file" };
-
-        std::string block (static_cast<const char*> (bytes.getData()), bytes.getSize());
-
-        if (block.compare (0, 4, "VST3") == 0)
-        {
-            const auto component = componentStateOf (block);
-
-            if (! component.has_value())
-                throw Failure { path + " is not a VO-3 EQ preset" };
-
-            block = *component;
-        }
-
-        const auto saved = vo3::readStateBlock (block.data(), block.size());
-
-        if (! saved.has_value() || ! juce::String (saved->rootName).equalsIgnoreCase ("PARAMS"))
-            throw Failure { path + " is not a VO-3 EQ preset" };
-
+        const auto block = pedalStateIn (readPresetFile (path), path);
         processor.setStateInformation (block.data(), (int) block.size());
     }
 
@@ -78,8 +55,8 @@ namespace
 
 int main (int argc, char* argv[])
 {
+    takeOverInterruptions();
     std::signal (SIGPIPE, SIG_IGN);
-    removeTemporaryFilesWhenInterrupted();
 
     try
     {
@@ -90,5 +67,10 @@ int main (int argc, char* argv[])
     {
         std::cerr << "vo3: " << failure.message << std::endl;
         return failure.exitCode;
+    }
+    catch (...)
+    {
+        std::cerr << "vo3: " << describeCurrentException() << std::endl;
+        return 1;
     }
 }

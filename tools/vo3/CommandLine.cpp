@@ -3,10 +3,24 @@
 
 #include <charconv>
 #include <cmath>
+#include <exception>
+#include <new>
 #include <sstream>
 
 namespace vo3cli
 {
+    std::string describeCurrentException()
+    {
+        try
+        {
+            throw;
+        }
+        catch (const Failure& failure)   { return failure.message; }
+        catch (const std::bad_alloc&)    { return "out of memory"; }
+        catch (const std::exception& e)  { return std::string ("internal error: ") + e.what(); }
+        catch (...)                      { return "internal error"; }
+    }
+
     Failure usageError (const std::string& command, const std::string& message)
     {
         const auto help = command.empty() ? std::string ("vo3 --help") : "vo3 help " + command;

@@ -17,6 +17,10 @@ namespace vo3cli
         int exitCode = 1;
     };
 
+    /** The exception being handled, whatever it is, as one line for the user
+        ("out of memory", a Failure's message, ...). Call it in a catch block. */
+    std::string describeCurrentException();
+
     /** A mistake in the command line: one line, a pointer to the command's help, exit code 2. */
     Failure usageError (const std::string& command, const std::string& message);
 

@@ -37,17 +37,28 @@ namespace vo3cli
                   "stereo, at its own rate), runs it through the plug-in as a DAW would, and writes OUT. The "
                   "settings apply from the first sample, as if the pedal had been running with them.\n\n"
                   "OUT takes the format its extension names (.wav, .aif/.aiff, .flac, .ogg/.oga, .opus, .mp3), "
-                  "or --type; without either, the input's. The bit depth is the input's unless --bits says "
-                  "otherwise; reducing it adds TPDF dither. Where the audio passes unchanged (--bypass), integer "
+                  "or --type; without either, the input's. The input's encoding is kept where OUT's format "
+                  "holds it: its bit depth, or mu-law, A-law or ADPCM as it was; --bits says otherwise. "
+                  "Reducing the depth adds TPDF dither. Where the audio passes unchanged (--bypass), integer "
                   "input comes out bit for bit. Samples beyond full scale in an integer or lossy output are "
                   "clipped, and counted on standard error. Title, artist and the other text tags, and a WAV "
                   "file's broadcast (bext) and cue chunks, are carried over where OUT's format can hold them.\n\n"
                   "OUT is written to a temporary file beside it and moved into place only once complete. An "
                   "existing OUT must be a regular file you may write (a symbolic link is followed to it); it "
-                  "keeps its permissions. Anything else at OUT is left alone. - reads standard input or writes "
-                  "standard output, streaming (standard input is read whole first).\n\n"
-                  "With -o, every IN is rendered into FOLDER under its own name; a file that fails is reported "
-                  "and the others go on, and a summary follows.",
+                  "keeps its permissions. Anything else at OUT is left alone.\n\n"
+                  "- reads standard input or writes standard output. From a pipe, WAV, AIFF, AU, W64, Ogg "
+                  "Vorbis, Opus and MP3 are processed as they arrive, so that a recording can be played "
+                  "through the pedal live; other formats (FLAC, RF64, CAF) are read whole first, since they "
+                  "can only be decoded from something that can seek. A file redirected to standard input is "
+                  "read directly, in any format. Standard output streams WAV, FLAC, Ogg Vorbis, Opus and "
+                  "MP3.\n\n"
+                  "With -o, every IN is rendered into FOLDER under its own name, several at once (--jobs); "
+                  "each file is reported in the order given, a file that fails is reported and the others "
+                  "go on, and a summary follows. Two inputs that would write the same file in FOLDER (the "
+                  "same name, or the same stem under --type) are never let overwrite each other: the later "
+                  "one is refused, as is an output that is another input of the batch.\n\n"
+                  "A render that takes over a second shows its progress on standard error when that is a "
+                  "terminal: the file, how far it is and the time left.",
                   true,
                   { { "output-folder", 'o', "FOLDER", "render each IN into FOLDER, under its own name" },
                     { "type", 't', "TYPE", "the output format: wav, aiff, flac, ogg, opus or mp3" },
@@ -57,6 +68,8 @@ namespace vo3cli
                     { "compression", 0, "N", "FLAC compression level, 0 (fastest) to 8 (smallest); default 5" },
                     { "tail", 0, "", "go on after the input ends until the filters' ring-out falls below -120 dBFS" },
                     { "block", 0, "N", "the host block size, 1 to 65536 samples; default 512" },
+                    { "jobs", 'j', "N", "with -o, render N files at once; default: one per processor core" },
+                    { "quiet", 'q', "", "show no progress" },
                     presetOption, savePresetOption, pluginOption, helpOption },
                   { "vo3 render guitar.wav guitar-eq.wav --band800 -4 --band3200 6 --level -2",
                     "vo3 render *.flac -o processed/ --preset warm.vstpreset",

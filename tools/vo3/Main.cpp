@@ -7,8 +7,9 @@
 #include "Commands.h"
 #include "Help.h"
 #include "OutputTarget.h"
+#include "Paths.h"
+#include "TemporaryFiles.h"
 
-#include <climits>
 #include <csignal>
 #include <iostream>
 #include <unistd.h>
@@ -22,14 +23,12 @@ namespace vo3cli
 
         // Beside the real executable, or where an installation keeps helpers;
         // never looked up through the current folder.
-        char self[PATH_MAX];
-        const auto length = readlink ("/proc/self/exe", self, sizeof (self) - 1);
+        const auto exe = executablePath();
 
-        if (length <= 0)
+        if (exe.empty())
             throw Failure { "cannot find where vo3 itself is" };
 
-        const std::string exe (self, (size_t) length);
-        const auto folder = exe.substr (0, exe.find_last_of ('/'));
+        const auto folder = parentOf (exe);
 
         for (const auto& helper : { folder + "/vo3-snapshot", folder + "/../lib/vo3/vo3-snapshot" })
         {
@@ -54,10 +53,10 @@ int main (int argc, char* argv[])
 {
     using namespace vo3cli;
 
-    // A reader that goes away is a write error to report, not a silent death;
-    // an interrupted command leaves no temporary file behind.
+    // An interrupted command leaves no temporary file behind; a reader that
+    // goes away is a write error to report, not a silent death.
+    takeOverInterruptions();
     std::signal (SIGPIPE, SIG_IGN);
-    removeTemporaryFilesWhenInterrupted();
 
     // Everything vo3 draws, it draws offscreen: JUCE need not reach for a display.
     unsetenv ("DISPLAY");
@@ -145,5 +144,12 @@ int main (int argc, char* argv[])
     {
         std::cerr << "vo3: " << failure.message << std::endl;
         return failure.exitCode;
+    }
+    catch (...)
+    {
+        // Whatever it was, it is said in one line, and the files under way
+        // are removed as the stack unwinds.
+        std::cerr << "vo3: " << describeCurrentException() << std::endl;
+        return 1;
     }
 }

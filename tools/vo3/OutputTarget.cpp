@@ -1,12 +1,12 @@
 #include "OutputTarget.h"
+#include "Paths.h"
+#include "TemporaryFiles.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,62 +15,6 @@ namespace vo3cli
 {
     namespace
     {
-        // Temporary files not yet moved into place, for the signal handler:
-        // fixed storage, since a handler may not allocate.
-        constexpr int maxPending = 8;
-        char pendingPaths[maxPending][PATH_MAX];
-        std::atomic<bool> pendingInUse[maxPending];
-
-        int addPending (const std::string& path)
-        {
-            for (int slot = 0; slot < maxPending; ++slot)
-            {
-                bool expected = false;
-
-                if (pendingInUse[slot].load() || path.size() >= PATH_MAX)
-                    continue;
-
-                std::strcpy (pendingPaths[slot], path.c_str());
-
-                if (pendingInUse[slot].compare_exchange_strong (expected, true))
-                    return slot;
-            }
-
-            return -1;
-        }
-
-        void removePending (int slot)
-        {
-            if (slot >= 0)
-                pendingInUse[slot] = false;
-        }
-
-        extern "C" void removePendingAndDie (int signalNumber)
-        {
-            for (int slot = 0; slot < maxPending; ++slot)
-                if (pendingInUse[slot].load())
-                    unlink (pendingPaths[slot]);
-
-            std::signal (signalNumber, SIG_DFL);
-            std::raise (signalNumber);
-        }
-
-        std::string parentOf (const std::string& path)
-        {
-            const auto slash = path.find_last_of ('/');
-
-            if (slash == std::string::npos)
-                return ".";
-
-            return slash == 0 ? "/" : path.substr (0, slash);
-        }
-
-        std::string nameOf (const std::string& path)
-        {
-            const auto slash = path.find_last_of ('/');
-            return slash == std::string::npos ? path : path.substr (slash + 1);
-        }
-
         const char* whatItIs (mode_t type)
         {
             if (S_ISDIR (type))  return "is a folder";
@@ -82,25 +26,17 @@ namespace vo3cli
 
         mode_t creationMode()
         {
-            const auto mask = umask (0);
-            umask (mask);
+            // umask can only be read by setting it: done once, before any
+            // other thread could create a file meanwhile.
+            static const auto mask = []
+            {
+                const auto current = umask (0);
+                umask (current);
+                return current;
+            }();
+
             return 0666 & ~mask;
         }
-
-        int pendingSlotOf (const std::string& path)
-        {
-            for (int slot = 0; slot < maxPending; ++slot)
-                if (pendingInUse[slot].load() && path == pendingPaths[slot])
-                    return slot;
-
-            return -1;
-        }
-    }
-
-    void removeTemporaryFilesWhenInterrupted()
-    {
-        for (auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
-            std::signal (signalNumber, removePendingAndDie);
     }
 
     bool sameFile (const std::string& a, const std::string& b)
@@ -186,22 +122,11 @@ namespace vo3cli
             throw writeFailure (errno);
         }
 
-        auto pattern = parentOf (destination) + "/." + nameOf (destination) + ".vo3-XXXXXX";
-        std::vector<char> name (pattern.begin(), pattern.end());
-        name.push_back (0);
-        descriptor = mkstemp (name.data());
+        temporary = parentOf (destination) + "/." + nameOf (destination) + ".vo3-XXXXXX";
+        descriptor = createTemporaryFile (temporary);
 
         if (descriptor < 0)
             throw writeFailure (errno);
-
-        temporary = name.data();
-
-        if (addPending (temporary) < 0)
-        {
-            close (descriptor);
-            unlink (temporary.c_str());
-            throw Failure { "too many files open for writing at once" };
-        }
     }
 
     OutputTarget::~OutputTarget()
@@ -212,8 +137,7 @@ namespace vo3cli
         if (descriptor >= 0)
             close (descriptor);
 
-        unlink (temporary.c_str());
-        removePending (pendingSlotOf (temporary));
+        removeTemporaryFile (temporary);
     }
 
     void OutputTarget::commit()
@@ -240,10 +164,9 @@ namespace vo3cli
         if (closed != 0)
             throw writeFailure (errno);
 
-        if (rename (temporary.c_str(), destination.c_str()) != 0)
+        if (moveTemporaryFile (temporary, destination) != 0)
             throw writeFailure (errno);
 
-        removePending (pendingSlotOf (temporary));
         committed = true;
     }
 

@@ -52,10 +52,6 @@ namespace vo3cli
     /** A whole file written through an OutputTarget. */
     void writeWholeFile (const std::string& path, const void* data, size_t size);
 
-    /** On SIGINT, SIGTERM or SIGHUP, every temporary file still pending is
-        removed before the process ends as the signal asks. */
-    void removeTemporaryFilesWhenInterrupted();
-
     /** True when both paths name the same existing file. */
     bool sameFile (const std::string& a, const std::string& b);
 }

@@ -1,49 +1,16 @@
 #include "Pedal.h"
-#include "AudioFiles.h"
-#include "OutputTarget.h"
 #include "Bands.h"
-#include "state/StateReader.h"
-
-#include <climits>
-#include <unistd.h>
+#include "OutputTarget.h"
+#include "Paths.h"
+#include "PresetFiles.h"
 
 namespace vo3cli
 {
-    namespace
-    {
-        juce::File executable()
-        {
-            // The real file, never a name looked up again in the current folder.
-            char path[PATH_MAX];
-            const auto length = readlink ("/proc/self/exe", path, sizeof (path) - 1);
-            return length > 0 ? juce::File (juce::String::fromUTF8 (path, (int) length)) : juce::File();
-        }
-
-        juce::File argumentFile (const std::string& path)
-        {
-            return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path.c_str()));
-        }
-
-        juce::MemoryBlock readPresetFile (const std::string& path)
-        {
-            const auto file = argumentFile (path);
-            juce::MemoryBlock bytes;
-
-            if (! file.existsAsFile())
-                throw Failure { path + ": " + (file.isDirectory() ? "is a folder" : "no such preset file") };
-
-            if (! file.loadFileAsData (bytes))
-                throw Failure { "cannot read " + path };
-
-            return bytes;
-        }
-    }
-
     std::string findBundle (const Arguments& args)
     {
         if (args.has ("plugin"))
         {
-            const auto chosen = argumentFile (args.get ("plugin"));
+            const auto chosen = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (args.get ("plugin").c_str()));
 
             if (! chosen.isDirectory())
                 throw Failure { "no VO-3 EQ bundle at " + chosen.getFullPathName().toStdString() };
@@ -53,7 +20,7 @@ namespace vo3cli
 
         const auto bundleName = "VO-3 EQ.vst3";
         const juce::File candidates[] = {
-            executable().getParentDirectory().getSiblingFile ("lib").getChildFile ("vst3").getChildFile (bundleName),
+            juce::File (executablePath()).getParentDirectory().getSiblingFile ("lib").getChildFile ("vst3").getChildFile (bundleName),
             juce::File (VO3_DEFAULT_BUNDLE),
             juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3").getChildFile (bundleName),
             juce::File ("/usr/lib/vst3").getChildFile (bundleName),
@@ -92,6 +59,12 @@ namespace vo3cli
         parameter ("Level");   // fails early for a bundle that is not VO-3 EQ
     }
 
+    Pedal::~Pedal()
+    {
+        if (prepared)
+            plugin->releaseResources();
+    }
+
     juce::AudioProcessorParameter& Pedal::parameter (const juce::String& name) const
     {
         // The host adds a "Bypass" of its own: the pedal's is the other one.
@@ -107,24 +80,8 @@ namespace vo3cli
         if (args.has ("preset"))
         {
             const auto name = args.get ("preset");
-            const auto bytes = readPresetFile (name);
-            const auto* start = static_cast<const char*> (bytes.getData());
-
-            if (bytes.getSize() >= 4 && std::memcmp (start, "VST3", 4) == 0)
-            {
-                if (! vo3host::loadVstPreset (*plugin, bytes))
-                    throw Failure { name + " is not a VO-3 EQ preset (a .vstpreset of another plug-in, or damaged)" };
-            }
-            else
-            {
-                // Checked by the plug-in's own reader, which would otherwise ignore it quietly.
-                const auto saved = vo3::readStateBlock (bytes.getData(), bytes.getSize());
-
-                if (! saved.has_value() || ! juce::String (saved->rootName).equalsIgnoreCase ("PARAMS"))
-                    throw Failure { name + " is not a VO-3 EQ preset" };
-
-                vo3host::restoreProcessorState (*plugin, bytes);
-            }
+            const auto block = pedalStateIn (readPresetFile (name), name);
+            vo3host::restoreProcessorState (*plugin, juce::MemoryBlock (block.data(), block.size()));
         }
 
         for (int k = 0; k < numSettings; ++k)
@@ -135,20 +92,29 @@ namespace vo3cli
             parameter ("Bypass").setValueNotifyingHost (1.0f);
     }
 
+    void Pedal::prepare()
+    {
+        plugin->prepareToPlay (rate, block);
+        prepared = true;
+    }
+
     void Pedal::settle()
     {
         // A second of silence is a hundred of the smoothing's time constants,
         // far past the point where a float step changes nothing; the filters
         // fed silence hold silence, so the audio that follows starts clean.
-        plugin->prepareToPlay (rate, block);
         juce::AudioBuffer<float> silence (plugin->getTotalNumInputChannels(), block);
-        juce::MidiBuffer midi;
 
         for (int done = 0; done < (int) rate; done += block)
         {
             silence.clear();
-            plugin->processBlock (silence, midi);
+            process (silence);
         }
+    }
+
+    void Pedal::process (juce::AudioBuffer<float>& buffer)
+    {
+        plugin->processBlock (buffer, midi);
     }
 
     std::array<float, numSettings> Pedal::valuesDb() const
@@ -165,11 +131,11 @@ namespace vo3cli
 
     void Pedal::savePreset (const std::string& file)
     {
-        const auto block = extensionOf (file) == "vstpreset" ? vo3host::vstPreset (*plugin) : vo3host::processorState (*plugin);
+        const auto state = extensionOf (file) == "vstpreset" ? vo3host::vstPreset (*plugin) : vo3host::processorState (*plugin);
 
-        if (block.isEmpty())
+        if (state.isEmpty())
             throw Failure { "the plug-in gave no state to save" };
 
-        writeWholeFile (file, block.getData(), block.getSize());
+        writeWholeFile (file, state.getData(), state.getSize());
     }
 }

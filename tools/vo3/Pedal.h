@@ -17,20 +17,27 @@ namespace vo3cli
         before JUCE starts its threads. */
     void checkBundle (const std::string& bundle);
 
+    /** One instance of the plug-in. Made, set up, prepared and released on
+        the thread that runs JUCE (the message thread); its audio may run on
+        another, as a host's audio thread would run it. */
     class Pedal
     {
     public:
         Pedal (const std::string& bundle, double sampleRate, int blockSize, int channels);
-
-        juce::AudioPluginInstance& instance() { return *plugin; }
+        ~Pedal();
 
         /** A preset first (the plug-in's own .preset or a .vstpreset, told by
             content), then the settings the command line names. */
         void apply (const Arguments&);
 
-        /** Prepares and runs silence until every smoothed value is at rest, so
-            that audio that follows meets the settings from its first sample. */
+        /** Activates the plug-in for its rate and block size. */
+        void prepare();
+
+        /** Runs silence until every smoothed value is at rest, so that audio
+            that follows meets the settings from its first sample. */
         void settle();
+
+        void process (juce::AudioBuffer<float>&);
 
         std::array<float, numSettings> valuesDb() const;
         bool bypassed() const;
@@ -44,5 +51,7 @@ namespace vo3cli
         std::unique_ptr<juce::AudioPluginInstance> plugin;
         double rate;
         int block;
+        bool prepared = false;
+        juce::MidiBuffer midi;
     };
 }

@@ -1,9 +1,9 @@
 /*  vo3 response: the pedal's magnitude response, measured with sines. */
 
-#include "AudioFiles.h"
 #include "Bands.h"
 #include "Commands.h"
 #include "OutputTarget.h"
+#include "Paths.h"
 #include "Pedal.h"
 #include "ResponsePlot.h"
 
@@ -40,7 +40,7 @@ namespace vo3cli
             which is exact for a sinusoid over any stretch of samples. An
             impulse response would not do: at high rates the float filters'
             rounding shows in it near DC as a false gain. */
-        double measureGainDb (juce::AudioPluginInstance& pedal, double sampleRate, double hz, int blockSize)
+        double measureGainDb (Pedal& pedal, double sampleRate, double hz, int blockSize)
         {
             constexpr double amplitude = 0.5;
             const auto settleSamples = (int) (0.1 * sampleRate);
@@ -49,7 +49,6 @@ namespace vo3cli
             const auto step = 2.0 * juce::MathConstants<double>::pi * hz / sampleRate;
 
             juce::AudioBuffer<float> block (1, blockSize);
-            juce::MidiBuffer midi;
             double ss = 0, sc = 0, cc = 0, ys = 0, yc = 0;
             int64_t n = 0;
 
@@ -61,7 +60,7 @@ namespace vo3cli
                 for (int i = 0; i < count; ++i)
                     part.setSample (0, i, (float) (amplitude * std::sin (step * (double) (n + i))));
 
-                pedal.processBlock (part, midi);
+                pedal.process (part);
 
                 for (int i = 0; i < count; ++i, ++n)
                 {
@@ -106,14 +105,13 @@ namespace vo3cli
         constexpr int blockSize = 512;
         Pedal pedal (bundle, sampleRate, blockSize, 1);
         pedal.apply (args);
+        pedal.prepare();
         pedal.settle();
 
         std::vector<ResponsePoint> points;
 
         for (auto hz : frequenciesFor (sampleRate))
-            points.push_back ({ hz, measureGainDb (pedal.instance(), sampleRate, hz, blockSize) });
-
-        pedal.instance().releaseResources();
+            points.push_back ({ hz, measureGainDb (pedal, sampleRate, hz, blockSize) });
 
         if (args.has ("csv"))
         {

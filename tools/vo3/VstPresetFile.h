@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -10,39 +10,48 @@
     at the end, of which "Comp" holds the component's state. */
 namespace vo3cli
 {
-    /** The VO-3 EQ processor's class ID, as .vstpreset files spell it. */
-    inline const char* const vo3ClassId = "ABCDEF019182FAEB5A6164655A6F3330";
+    /** The VO-3 EQ processor's class ID as .vstpreset files spell it: JUCE's
+        VST3 scheme, 0xABCDEF01 and 0x9182FAEB followed by the manufacturer's
+        and the plug-in's four-character codes from the build's identity. */
+    inline std::string vo3ClassId()
+    {
+        std::string id = "ABCDEF019182FAEB";
+
+        for (const auto* code : { VO3_MANUFACTURER_CODE, VO3_PLUGIN_CODE })
+            for (int i = 0; i < 4; ++i)
+            {
+                char hex[3];
+                std::snprintf (hex, sizeof (hex), "%02X", (unsigned char) code[i]);
+                id += hex;
+            }
+
+        return id;
+    }
 
     /** The component state inside a .vstpreset of VO-3 EQ, or nothing. */
     inline std::optional<std::string> componentStateOf (const std::string& file)
     {
-        auto read64 = [&file] (size_t at)
+        auto readLittleEndian = [&file] (size_t at, int bytes)
         {
             uint64_t value = 0;
-            for (int i = 7; i >= 0; --i)
-                value = (value << 8) | (unsigned char) file[at + (size_t) i];
-            return value;
-        };
 
-        auto read32 = [&file] (size_t at)
-        {
-            uint32_t value = 0;
-            for (int i = 3; i >= 0; --i)
+            for (int i = bytes - 1; i >= 0; --i)
                 value = (value << 8) | (unsigned char) file[at + (size_t) i];
+
             return value;
         };
 
         constexpr size_t headerSize = 4 + 4 + 32 + 8;
 
-        if (file.size() < headerSize || file.compare (0, 4, "VST3") != 0 || file.compare (8, 32, vo3ClassId) != 0)
+        if (file.size() < headerSize || file.compare (0, 4, "VST3") != 0 || file.compare (8, 32, vo3ClassId()) != 0)
             return {};
 
-        const auto list = read64 (40);
+        const auto list = readLittleEndian (40, 8);
 
         if (list > file.size() || file.size() - list < 8 || file.compare ((size_t) list, 4, "List") != 0)
             return {};
 
-        const auto count = read32 ((size_t) list + 4);
+        const auto count = readLittleEndian ((size_t) list + 4, 4);
 
         for (uint64_t entry = 0; entry < count; ++entry)
         {
@@ -51,7 +60,7 @@ namespace vo3cli
             if (at + 20 > file.size())
                 return {};
 
-            const auto offset = read64 (at + 4), size = read64 (at + 12);
+            const auto offset = readLittleEndian (at + 4, 8), size = readLittleEndian (at + 12, 8);
 
             if (file.compare (at, 4, "Comp") == 0 && offset <= file.size() && size <= file.size() - offset)
                 return file.substr ((size_t) offset, (size_t) size);

@@ -1,5 +1,5 @@
 #include "hosted/tool/ToolTestSupport.h"
-#include "dsp/ReferenceChannel.h"
+#include "dsp/ChannelDefinition.h"
 
 #include <set>
 
@@ -18,7 +18,7 @@ namespace
 
         for (int c = 0; c < channels; ++c)
         {
-            ReferenceChannel channel;
+            ChannelDefinition channel;
             channel.prepare (rate);
 
             for (int i = 0; i < 2 * (int) rate; ++i)
@@ -29,18 +29,6 @@ namespace
         }
 
         return output;
-    }
-
-    ::testing::AssertionResult sameBits (const std::vector<float>& actual, const std::vector<float>& expected)
-    {
-        if (actual.size() != expected.size())
-            return ::testing::AssertionFailure() << actual.size() << " samples instead of " << expected.size();
-
-        for (size_t i = 0; i < actual.size(); ++i)
-            if (std::memcmp (&actual[i], &expected[i], sizeof (float)) != 0)
-                return ::testing::AssertionFailure() << "sample " << i << ": " << actual[i] << " instead of " << expected[i];
-
-        return ::testing::AssertionSuccess();
     }
 }
 
@@ -60,7 +48,7 @@ TEST (Vo3Render, TheSettingsHoldFromTheFirstSampleAsIfThePedalHadBeenRunning)
         const auto rendered = readAudio (files["out.wav"]);
         EXPECT_EQ (rendered.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
         EXPECT_EQ (rendered.rate, 48000);
-        EXPECT_TRUE (sameBits (rendered.floats, settledDefinition (input, channels, 48000.0, { -4.5f, 0, 0, 6.0f, 0, 0, 0 }, -15.0f)))
+        EXPECT_TRUE (sameSamples (rendered.floats, settledDefinition (input, channels, 48000.0, { -4.5f, 0, 0, 6.0f, 0, 0, 0 }, -15.0f)))
             << channels << " channels";
 
         // Not a glide from 0 dB: the very first samples are 15 dB down already.
@@ -103,7 +91,7 @@ TEST_P (Vo3RenderBypassed, GivesBackTheInputBitForBit)
     if (nullCase.bits > 0)
         EXPECT_EQ (rendered.integers, original.integers);
     else
-        EXPECT_TRUE (sameBits (rendered.floats, original.floats));
+        EXPECT_TRUE (sameSamples (rendered.floats, original.floats));
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryDepth, Vo3RenderBypassed, ::testing::Values (
@@ -194,7 +182,7 @@ TEST (Vo3Render, TheTailRingsOutBelowMinus120dBFS)
     const auto tail = readAudio (files["tail.wav"]);
     EXPECT_EQ (cut.frames, 4800);
     ASSERT_GT (tail.frames, 4800 + 512);
-    EXPECT_TRUE (sameBits (std::vector<float> (tail.floats.begin(), tail.floats.begin() + 4800), cut.floats));
+    EXPECT_TRUE (sameSamples (std::vector<float> (tail.floats.begin(), tail.floats.begin() + 4800), cut.floats));
     EXPECT_GT (std::abs (tail.floats[4800]), 1.0e-3f) << "the input ended while the 100 Hz band still rang";
 
     const auto lastBlock = std::vector<float> (tail.floats.end() - 512, tail.floats.end());
@@ -319,3 +307,46 @@ TEST (Vo3Render, LossyFormatsAreWrittenAtTheQualityAsked)
 
     EXPECT_LT (juce::File (juce::String (files["low.ogg"])).getSize(), juce::File (juce::String (files["high.ogg"])).getSize());
 }
+
+//==============================================================================
+struct EncodingCase
+{
+    const char* name;
+    int input;                       // a companded WAV
+    std::vector<std::string> output; // OUT and the options after it
+    int expected;                    // the output's libsndfile format
+
+    friend void PrintTo (const EncodingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Vo3RenderEncodings : public ::testing::TestWithParam<EncodingCase> {};
+
+TEST_P (Vo3RenderEncodings, AreKeptWhereTheOutputHoldsThemAndTheSamplesComeBackBitForBit)
+{
+    const auto& encodingCase = GetParam();
+    Workspace files;
+    writeAudio (files["in.wav"], encodingCase.input, 8000, 1, integerNoise (8000, 16, 0.8));
+    const auto original = readAudio (files["in.wav"]);
+
+    std::vector<std::string> args { "render", files["in.wav"] };
+
+    for (const auto& arg : encodingCase.output)
+        args.push_back (arg.rfind ("out", 0) == 0 ? files[arg] : arg);
+
+    args.push_back ("--bypass");
+    const auto run = runTool (args);
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+
+    const auto rendered = encodingCase.output[0] == "-" ? readAudioBytes (run.out, files, "piped.wav") : readAudio (files[encodingCase.output[0]]);
+    EXPECT_EQ (rendered.format, encodingCase.expected);
+    EXPECT_EQ (rendered.integers, original.integers);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, Vo3RenderEncodings, ::testing::Values (
+    EncodingCase { "MuLawWav", SF_FORMAT_WAV | SF_FORMAT_ULAW, { "out.wav" }, SF_FORMAT_WAV | SF_FORMAT_ULAW },
+    EncodingCase { "ALawWav", SF_FORMAT_WAV | SF_FORMAT_ALAW, { "out.wav" }, SF_FORMAT_WAV | SF_FORMAT_ALAW },
+    EncodingCase { "MuLawToAiff", SF_FORMAT_WAV | SF_FORMAT_ULAW, { "out.aiff" }, SF_FORMAT_AIFF | SF_FORMAT_ULAW },
+    EncodingCase { "MuLawToAPipe", SF_FORMAT_WAV | SF_FORMAT_ULAW, { "-", "--type", "wav" }, SF_FORMAT_WAV | SF_FORMAT_ULAW },
+    EncodingCase { "MuLawToFlacIsSixteenBits", SF_FORMAT_WAV | SF_FORMAT_ULAW, { "out.flac" }, SF_FORMAT_FLAC | SF_FORMAT_PCM_16 },
+    EncodingCase { "ALawWithBitsAsAsked", SF_FORMAT_WAV | SF_FORMAT_ALAW, { "out.wav", "--bits", "24" }, SF_FORMAT_WAV | SF_FORMAT_PCM_24 }),
+    [] (const auto& info) { return std::string (info.param.name); });

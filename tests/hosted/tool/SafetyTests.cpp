@@ -201,7 +201,7 @@ TEST (Vo3RenderInterrupted, RemovesItsTemporaryFileAndEndsAsTheSignalAsks)
     Workspace files;
     writeAudio (files["long.wav"], SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, integerNoise (2 * 48000 * 240, 16, 0.3));
 
-    for (int signalNumber : { SIGINT, SIGTERM })
+    for (int signalNumber : { SIGINT, SIGTERM, SIGHUP })
     {
         // Interrupted once its temporary file is there, halfway through.
         RunOptions options;
@@ -216,6 +216,56 @@ TEST (Vo3RenderInterrupted, RemovesItsTemporaryFileAndEndsAsTheSignalAsks)
         EXPECT_EQ (run.exitCode, 128 + signalNumber) << "still running when interrupted";
         EXPECT_EQ (files.names(), (std::vector<std::string> { "long.wav" }));
     }
+}
+
+TEST (Vo3RenderInterrupted, EvenTheMomentItsTemporaryFileAppearsLeavesNothing)
+{
+    // The signal arrives inside the very call that creates the file, before
+    // vo3 has its name back: every command that writes a file.
+    Workspace files;
+    writeNoise (files["in.wav"]);
+
+    const std::vector<std::vector<std::string>> commands {
+        { "render", files["in.wav"], files["out.wav"], "--band100", "3" },
+        { "preset", "save", files["warm.preset"], "--band100", "3" },
+        { "snapshot", "--png", files["pedal.png"] },
+    };
+
+    for (int signalNumber : { SIGINT, SIGTERM, SIGHUP })
+        for (const auto& command : commands)
+        {
+            RunOptions options;
+            options.withPlugin = command[0] != "snapshot";
+            options.environment = withFault ("VO3_FAULT_SIGNAL_AT_TEMPORARY=" + std::to_string (signalNumber));
+            const auto run = runTool (command, options);
+
+            EXPECT_EQ (run.exitCode, 128 + signalNumber) << command[0] << ", signal " << signalNumber;
+            EXPECT_EQ (files.names(), (std::vector<std::string> { "in.wav" })) << command[0] << ", signal " << signalNumber;
+        }
+}
+
+TEST (Vo3RenderFailures, AnyErrorAtAllIsOneLineExitOneAndLeavesNothing)
+{
+    // Out of memory once the output is under way: the block buffers are the
+    // first requests this large.
+    Workspace files;
+    writeNoise (files["in.wav"], 200000);
+
+    RunOptions options;
+    options.environment = withFault ("VO3_FAULT_NEW_ABOVE=300000");
+    const auto run = runTool ({ "render", files["in.wav"], files["out.wav"], "--band100", "3", "--block", "65536" }, options);
+
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_EQ (run.errLine(), "vo3: out of memory");
+    EXPECT_EQ (files.names(), (std::vector<std::string> { "in.wav" }));
+
+    // In a batch, the file fails and the others go on.
+    juce::File (juce::String (files["out"])).createDirectory();
+    const auto batch = runTool ({ "render", files["in.wav"], "-o", files["out"], "--block", "65536" }, options);
+    EXPECT_EQ (batch.exitCode, 1);
+    EXPECT_NE (batch.err.find ("vo3: out of memory\n"), std::string::npos) << batch.err;
+    EXPECT_NE (batch.err.find ("vo3: 0 rendered, 1 failed"), std::string::npos) << batch.err;
+    EXPECT_EQ (juce::File (juce::String (files["out"])).getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles * 0), 0);
 }
 
 //==============================================================================

@@ -5,11 +5,16 @@
 #include <sndfile.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -29,6 +34,7 @@ namespace toolTests
     {
         int exitCode = -1;       // or 128 + signal
         std::string out, err;
+        long maxResidentKb = 0;  // the most memory it held at once
 
         /** Standard error as one trimmed line, or the whole of it. */
         std::string errLine() const
@@ -50,26 +56,97 @@ namespace toolTests
         std::string path;                // PATH, if set
         std::function<bool()> interruptWhen;   // polled while it runs: when true, send `interruption`
         int interruption = SIGINT;
+        std::vector<std::string> environment;  // NAME=VALUE, added to its own
+        std::string inputFile;           // redirected to standard input, as with < FILE
+        std::function<void (int)> feed;  // writes standard input, in place of `input`
+        std::string outputFile;          // standard output goes there, not to the test
+        bool stderrIsTerminal = false;   // standard error is a terminal (80 columns)
     };
 
-    /** Drains a file descriptor into a string on a thread of its own. */
+    /** The environment that places a fault in the tool under test (FaultInjection.cpp). */
+    inline std::vector<std::string> withFault (const std::string& setting)
+    {
+        return { "LD_PRELOAD=" VO3_FAULT_INJECTION_LIBRARY, setting };
+    }
+
+    /** A pseudo-terminal: what the child writes to its other end, read here. */
+    struct Terminal
+    {
+        int master = -1;
+        std::string slaveName;
+
+        Terminal()
+        {
+            master = posix_openpt (O_RDWR | O_NOCTTY);
+
+            if (master < 0 || grantpt (master) != 0 || unlockpt (master) != 0)
+                return;
+
+            slaveName = ptsname (master);
+            winsize size {};
+            size.ws_col = 80;
+            size.ws_row = 24;
+            ioctl (master, TIOCSWINSZ, &size);
+        }
+    };
+
+    /** Drains a file descriptor into a string on a thread of its own: a pipe
+        until its writers are gone, a terminal until told to stop (its other
+        end stays open, so that nothing written to it is lost). */
     class Collector
     {
     public:
-        explicit Collector (int fd) : thread ([this, fd]
+        explicit Collector (int fd, bool untilStopped = false) : thread ([this, fd, untilStopped]
         {
             char buffer[65536];
-            for (ssize_t got; (got = read (fd, buffer, sizeof (buffer))) > 0;)
+
+            for (;;)
+            {
+                pollfd state { fd, POLLIN, 0 };
+                const auto ready = poll (&state, 1, untilStopped ? 20 : -1);
+
+                if (ready == 0 && stopped)
+                    break;
+
+                if (ready <= 0)
+                    continue;
+
+                const auto got = read (fd, buffer, sizeof (buffer));
+
+                if (got <= 0)
+                    break;
+
                 text.append (buffer, (size_t) got);
+            }
+
             close (fd);
         }) {}
 
-        std::string take() { thread.join(); return text; }
+        std::string take() { stopped = true; thread.join(); return text; }
 
     private:
         std::string text;
+        std::atomic<bool> stopped { false };
         std::thread thread;
     };
+
+    /** Writes all of `bytes`, unless the reader goes away. */
+    inline bool writeAll (int fd, const std::string& bytes)
+    {
+        size_t done = 0;
+
+        while (done < bytes.size())
+        {
+            const auto written = write (fd, bytes.data() + done, bytes.size() - done);
+
+            if (written <= 0)
+                return false;
+
+            done += (size_t) written;
+        }
+
+        return true;
+    }
 
     inline Run runTool (std::vector<std::string> args, const RunOptions& options = {})
     {
@@ -88,6 +165,23 @@ namespace toolTests
         if (pipe (in) != 0 || pipe (out) != 0 || pipe (err) != 0)
             return {};
 
+        Terminal terminal;
+        int terminalSlave = -1;
+
+        if (options.stderrIsTerminal)
+        {
+            EXPECT_FALSE (terminal.slaveName.empty()) << "no pseudo-terminal";
+            terminalSlave = open (terminal.slaveName.c_str(), O_RDWR | O_NOCTTY);
+
+            // Raw, so that what the tool writes arrives as it was written.
+            termios settings {};
+            tcgetattr (terminalSlave, &settings);
+            cfmakeraw (&settings);
+            tcsetattr (terminalSlave, TCSANOW, &settings);
+            close (err[0]);
+            err[0] = terminal.master;
+        }
+
         const auto child = fork();
 
         if (child == 0)
@@ -99,11 +193,34 @@ namespace toolTests
             for (int fd : { in[0], in[1], out[0], out[1], err[0], err[1] })
                 close (fd);
 
+            if (options.stderrIsTerminal)
+            {
+                dup2 (terminalSlave, 2);
+                close (terminalSlave);
+            }
+
+            if (! options.inputFile.empty())
+            {
+                const auto file = open (options.inputFile.c_str(), O_RDONLY);
+                dup2 (file, 0);
+                close (file);
+            }
+
+            if (! options.outputFile.empty())
+            {
+                const auto file = open (options.outputFile.c_str(), O_WRONLY);
+                dup2 (file, 1);
+                close (file);
+            }
+
             if (! options.folder.empty() && chdir (options.folder.c_str()) != 0)
                 _exit (126);
 
             if (! options.path.empty())
                 setenv ("PATH", options.path.c_str(), 1);
+
+            for (const auto& setting : options.environment)
+                putenv (strdup (setting.c_str()));
 
             std::vector<char*> argv;
             for (auto& arg : args)
@@ -117,30 +234,31 @@ namespace toolTests
         close (in[0]);
         close (out[1]);
         close (err[1]);
-        Collector stdoutText (out[0]), stderrText (err[0]);
+        Collector stdoutText (out[0]), stderrText (err[0], options.stderrIsTerminal);
 
-        std::thread feeder ([fd = in[1], input = options.input]
+        std::thread feeder ([fd = in[1], &options]
         {
             signal (SIGPIPE, SIG_IGN);
-            size_t done = 0;
-            while (done < input.size())
-            {
-                const auto written = write (fd, input.data() + done, input.size() - done);
-                if (written <= 0)
-                    break;
-                done += (size_t) written;
-            }
+
+            if (options.feed)
+                options.feed (fd);
+            else
+                writeAll (fd, options.input);
+
             close (fd);
         });
 
         int status = 0;
         bool reaped = false;
+        rusage usage {};
 
         if (options.interruptWhen)
         {
-            for (int waited = 0; waited < 20000; waited += 5)
+            // Polled until it holds, however long a loaded machine takes to
+            // get there, or until the tool ends by itself.
+            for (;;)
             {
-                if (waitpid (child, &status, WNOHANG) == child)
+                if (wait4 (child, &status, WNOHANG, &usage) == child)
                 {
                     reaped = true;
                     break;
@@ -152,18 +270,24 @@ namespace toolTests
                     break;
                 }
 
-                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
             }
         }
 
         if (! reaped)
-            waitpid (child, &status, 0);
+            wait4 (child, &status, 0, &usage);
+
         feeder.join();
 
         Run run;
         run.out = stdoutText.take();
         run.err = stderrText.take();
+
+        if (terminalSlave >= 0)
+            close (terminalSlave);
+
         run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+        run.maxResidentKb = usage.ru_maxrss;
         return run;
     }
 
