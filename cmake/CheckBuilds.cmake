@@ -1,11 +1,17 @@
 # Builds of this same project that the test command makes beside the main one,
-# each in its own tree, configured and built as part of the main build, with
-# their tests registered here:
+# each in its own tree, built within the main build and sharing its jobs (the
+# nested make takes part in the outer one's job server), with their tests
+# registered here:
 #
-#   clang/   clang with AddressSanitizer and UndefinedBehaviorSanitizer: the
-#            in-process tests (so the equaliser is also proved bit-exact with a
-#            second compiler) and the libFuzzer targets
-#   tsan/    clang with ThreadSanitizer: the four-thread check
+#   clang/   clang with AddressSanitizer, and UndefinedBehaviorSanitizer on the
+#            project's own code; JUCE's leak detector and logged assertions on.
+#            The in-process tests (so the equaliser is also proved bit-exact
+#            with a second compiler), the libFuzzer targets, and the plug-in's
+#            window and the standalone pedal checked for leaks.
+#   tsan/    clang with ThreadSanitizer: the four-thread check.
+#
+# Both are optimised lightly (-O1) and carry line tables only: they exist to
+# check, and build in half the time.
 #
 # scripts/fuzz.sh fuzzes for longer with the fuzzers built here.
 
@@ -13,44 +19,50 @@ include (ExternalProject)
 
 find_program (VO3_CLANG_CXX clang++ REQUIRED)
 find_program (VO3_CLANG_C clang REQUIRED)
-cmake_host_system_information (RESULT VO3_CORES QUERY NUMBER_OF_LOGICAL_CORES)
 
 function (vo3_add_check_build name)
-    cmake_parse_arguments (PARSE_ARGV 1 check "" "SANITIZERS" "CMAKE_ARGS;TARGETS")
+    cmake_parse_arguments (PARSE_ARGV 1 check "" "" "CMAKE_ARGS;TARGETS")
     set (binary_dir "${CMAKE_BINARY_DIR}/${name}")
-    list (TRANSFORM check_TARGETS PREPEND "--target;" OUTPUT_VARIABLE build_targets)
 
     ExternalProject_Add (vo3_${name}_build
         SOURCE_DIR "${PROJECT_SOURCE_DIR}"
         BINARY_DIR "${binary_dir}"
+        CMAKE_GENERATOR "${CMAKE_GENERATOR}"
         CMAKE_ARGS
             -DCMAKE_BUILD_TYPE=Release
+            "-DCMAKE_C_FLAGS_RELEASE=-O1 -DNDEBUG"
+            "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG"
             -DCMAKE_C_COMPILER=${VO3_CLANG_C}
             -DCMAKE_CXX_COMPILER=${VO3_CLANG_CXX}
-            -DVO3_SANITIZERS=${check_SANITIZERS}
             -DVO3_BUILD_BENCHMARKS=OFF
             -DVO3_CHECK_BUILDS=OFF
             ${check_CMAKE_ARGS}
-        BUILD_COMMAND "${CMAKE_COMMAND}" --build "${binary_dir}" ${build_targets} --parallel ${VO3_CORES}
+        BUILD_COMMAND $(MAKE) ${check_TARGETS}
         INSTALL_COMMAND ""
-        BUILD_ALWAYS ON
-        USES_TERMINAL_BUILD ON)
+        BUILD_ALWAYS ON)
 endfunction()
 
-vo3_add_check_build (clang SANITIZERS address,undefined CMAKE_ARGS -DVO3_BUILD_FUZZERS=ON
-                     TARGETS vo3_engine_tests vo3_editor_tests vo3_state_fuzzer vo3_audio_fuzzer)
-vo3_add_check_build (tsan SANITIZERS thread TARGETS vo3_thread_check)
+vo3_add_check_build (clang
+    CMAKE_ARGS -DVO3_SANITIZERS=address,undefined -DVO3_JUCE_SANITIZERS=address -DVO3_CHECKED=ON -DVO3_BUILD_FUZZERS=ON
+    TARGETS vo3_engine_tests vo3_editor_tests vo3_state_fuzzer vo3_audio_fuzzer
+            VO3EQ_VST3 VO3EQ_Standalone vo3_plugin_window_tests)
+vo3_add_check_build (tsan
+    CMAKE_ARGS -DVO3_SANITIZERS=thread
+    TARGETS vo3_thread_check)
 
 set (clang_dir "${CMAKE_BINARY_DIR}/clang")
 set (sanitizer_options
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+set (juce_checks "Leaked objects detected;JUCE Assertion failure")
 
 add_test (NAME clang_sanitized_engine_tests COMMAND "${clang_dir}/tests/vo3_engine_tests")
 add_test (NAME clang_sanitized_editor_tests
-          COMMAND xvfb-run -a -s "-screen 0 1024x768x24" "${clang_dir}/tests/vo3_editor_tests")
-set_tests_properties (clang_sanitized_engine_tests clang_sanitized_editor_tests PROPERTIES
-    TIMEOUT 900 ENVIRONMENT "${sanitizer_options}")
+          COMMAND "${VO3_WITH_DISPLAY}" "${clang_dir}/tests/vo3_editor_tests")
+add_test (NAME clang_sanitized_plugin_window_tests
+          COMMAND "${VO3_WITH_DISPLAY}" "${clang_dir}/tests/vo3_plugin_window_tests")
+set_tests_properties (clang_sanitized_engine_tests clang_sanitized_editor_tests clang_sanitized_plugin_window_tests PROPERTIES
+    TIMEOUT 900 ENVIRONMENT "${sanitizer_options}" FAIL_REGULAR_EXPRESSION "${juce_checks}")
 
 # Every input that once broke something is replayed, then each fuzzer runs for a
 # minute from the seeds, its new finds kept in the build tree.
@@ -77,7 +89,7 @@ endforeach()
 
 set (tsan_dir "${CMAKE_BINARY_DIR}/tsan")
 add_test (NAME tsan_thread_check
-          COMMAND xvfb-run -a -s "-screen 0 1024x768x24" "${tsan_dir}/tests/vo3_thread_check")
+          COMMAND "${VO3_WITH_DISPLAY}" "${tsan_dir}/tests/vo3_thread_check")
 set_tests_properties (tsan_thread_check PROPERTIES
     TIMEOUT 600
     ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/threads/tsan-suppressions.txt")

@@ -1,17 +1,29 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the benchmarks need.
-# Does nothing when they are all present, so it is cheap to run again.
+# Installs the Debian packages a job needs, and nothing when they are all there,
+# so it is cheap to run again.
+#
+#   scripts/install-deps.sh build   what building and installing the plug-in needs
+#   scripts/install-deps.sh test    that, and what the tests and benchmarks need
 set -euo pipefail
 
-packages=(
-    build-essential cmake pkg-config clang
+build_packages=(
+    build-essential cmake pkg-config
     juce-modules-source
     libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
-    libasound2-dev libsndfile1-dev
-    libgtest-dev libbenchmark-dev
-    fonts-dejavu-core xvfb xauth
-    lilv-utils jalv jackd2 libjack-jackd2-dev lintian dpkg-dev
+    libasound2-dev libjack-jackd2-dev libsndfile1-dev
 )
+
+test_packages=(
+    clang libgtest-dev libbenchmark-dev
+    fonts-dejavu-core xvfb libxtst-dev
+    lilv-utils jalv jackd2 lintian dpkg-dev
+)
+
+case "${1:-test}" in
+    build) packages=("${build_packages[@]}") ;;
+    test)  packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+    *)     echo "usage: $0 build|test" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

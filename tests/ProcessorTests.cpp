@@ -115,7 +115,11 @@ TEST (ParameterSet, TheBypassSwitchHoldsOnlyOffOrOnWhateverFractionItIsGiven)
 //==============================================================================
 struct LayoutCase
 {
-    juce::AudioChannelSet input, output;
+    // Made when the test runs: a channel set kept in the table would live on
+    // in GoogleTest past the end, where JUCE's leak detector counts it.
+    using ChannelSet = juce::AudioChannelSet (*)();
+
+    ChannelSet input, output;
     bool accepted;
 };
 
@@ -124,24 +128,38 @@ class BusLayouts : public ::testing::TestWithParam<LayoutCase> {};
 TEST_P (BusLayouts, OnlyMonoToMonoAndStereoToStereoAreAccepted)
 {
     const auto& layoutCase = GetParam();
+    const auto input = layoutCase.input(), output = layoutCase.output();
     Vo3Processor processor;
 
-    EXPECT_EQ (processor.checkBusesLayoutSupported (layoutOf (layoutCase.input, layoutCase.output)), layoutCase.accepted)
-        << layoutCase.input.getDescription() << " -> " << layoutCase.output.getDescription();
+    EXPECT_EQ (processor.checkBusesLayoutSupported (layoutOf (input, output)), layoutCase.accepted)
+        << input.getDescription() << " -> " << output.getDescription();
+}
+
+namespace channelSets
+{
+    using juce::AudioChannelSet;
+
+    AudioChannelSet mono() { return AudioChannelSet::mono(); }
+    AudioChannelSet stereo() { return AudioChannelSet::stereo(); }
+    AudioChannelSet disabled() { return AudioChannelSet::disabled(); }
+    AudioChannelSet lcr() { return AudioChannelSet::createLCR(); }
+    AudioChannelSet quadraphonic() { return AudioChannelSet::quadraphonic(); }
+    AudioChannelSet fivePointOne() { return AudioChannelSet::create5point1(); }
+    AudioChannelSet twoDiscrete() { return AudioChannelSet::discreteChannels (2); }
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, BusLayouts, ::testing::Values (
-    LayoutCase { juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono(), true },
-    LayoutCase { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), true },
-    LayoutCase { juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo(), false },
-    LayoutCase { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono(), false },
-    LayoutCase { juce::AudioChannelSet::disabled(), juce::AudioChannelSet::stereo(), false },
-    LayoutCase { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::disabled(), false },
-    LayoutCase { juce::AudioChannelSet::disabled(), juce::AudioChannelSet::disabled(), false },
-    LayoutCase { juce::AudioChannelSet::createLCR(), juce::AudioChannelSet::createLCR(), false },
-    LayoutCase { juce::AudioChannelSet::quadraphonic(), juce::AudioChannelSet::quadraphonic(), false },
-    LayoutCase { juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create5point1(), false },
-    LayoutCase { juce::AudioChannelSet::discreteChannels (2), juce::AudioChannelSet::discreteChannels (2), false }));
+    LayoutCase { channelSets::mono, channelSets::mono, true },
+    LayoutCase { channelSets::stereo, channelSets::stereo, true },
+    LayoutCase { channelSets::mono, channelSets::stereo, false },
+    LayoutCase { channelSets::stereo, channelSets::mono, false },
+    LayoutCase { channelSets::disabled, channelSets::stereo, false },
+    LayoutCase { channelSets::stereo, channelSets::disabled, false },
+    LayoutCase { channelSets::disabled, channelSets::disabled, false },
+    LayoutCase { channelSets::lcr, channelSets::lcr, false },
+    LayoutCase { channelSets::quadraphonic, channelSets::quadraphonic, false },
+    LayoutCase { channelSets::fivePointOne, channelSets::fivePointOne, false },
+    LayoutCase { channelSets::twoDiscrete, channelSets::twoDiscrete, false }));
 
 //==============================================================================
 namespace

@@ -1,5 +1,5 @@
 #include "hosted/HostedPlugin.h"
-#include "hosted/Vst3Module.h"
+#include "hosted/sdk/Vst3Module.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/vsttypes.h>

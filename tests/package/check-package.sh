@@ -44,5 +44,5 @@ dpkg-deb -x "$deb" "$root"
 VO3_TEST_BUNDLE="$root/usr/lib/vst3/VO-3 EQ.vst3" \
 VO3_TEST_LV2_BUNDLE="$root/usr/lib/lv2/VO-3 EQ.lv2" \
 VO3_TEST_TOOL="$root/usr/bin/vo3" \
-    xvfb-run -a -s "-screen 0 1024x768x24" "$host_tests" \
+    "$(dirname "$0")/../with-display.sh" "$host_tests" \
     --gtest_filter='HostedBundle.ABandAtPlusFifteen*:HostedBundle.BothBypasses*:Vst3Factory.*:Lv2Plugin.*:Vo3Render.TheSettingsHold*:Vo3Snapshot.Draws*:Vo3Presets.AVstPreset*'
