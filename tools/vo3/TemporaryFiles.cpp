@@ -117,6 +117,19 @@ namespace vo3cli
     int moveTemporaryFile (const std::string& path, const std::string& destination)
     {
         const std::lock_guard<std::mutex> lock (pendingLock());
+
+        // An interruption that has arrived, and that the thread taking them
+        // has not got to yet, still ends the command: nothing is moved into
+        // place after it.
+        const auto set = interruptions();
+        const timespec now {};
+
+        if (const auto signalNumber = sigtimedwait (&set, nullptr, &now); signalNumber > 0)
+        {
+            removeAllPending();
+            endAsTheSignalAsks (signalNumber);
+        }
+
         const auto result = rename (path.c_str(), destination.c_str());
 
         if (result == 0)
