@@ -17,6 +17,21 @@ namespace sdkHost
 {
     namespace
     {
+        /** A connection to the X server. A server that has just closed other
+            connections may turn a new one away for a moment (EAGAIN): ask again. */
+        Display* openDisplay()
+        {
+            for (int attempt = 0; attempt < 500; ++attempt)
+            {
+                if (auto* display = XOpenDisplay (nullptr))
+                    return display;
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            }
+
+            return nullptr;
+        }
+
         uint64_t nowMs()
         {
             return (uint64_t) std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -61,7 +76,7 @@ namespace sdkHost
     //==============================================================================
     EditorWindow::EditorWindow (PlugIn& plugIn, std::optional<float> contentScale)
     {
-        display = XOpenDisplay (nullptr);
+        display = openDisplay();
 
         if (display == nullptr || plugIn.controller == nullptr)
             return;
@@ -204,6 +219,23 @@ namespace sdkHost
         const auto pixel = (uint32_t) XGetPixel (image, 0, 0) & 0xffffff;
         XDestroyImage (image);
         return pixel;
+    }
+
+    std::vector<uint32_t> EditorWindow::capture (int width, int height) const
+    {
+        const auto [left, top] = viewOrigin();
+        std::vector<uint32_t> pixels;
+        auto* image = XGetImage (display, DefaultRootWindow (display), left, top, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap);
+
+        if (image == nullptr)
+            return pixels;
+
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels.push_back ((uint32_t) XGetPixel (image, x, y) & 0xffffff);
+
+        XDestroyImage (image);
+        return pixels;
     }
 
     void EditorWindow::click (int x, int y)

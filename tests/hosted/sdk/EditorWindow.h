@@ -78,6 +78,9 @@ namespace sdkHost
         /** The colour (0xRRGGBB) the screen shows at a point of the view. */
         uint32_t pixelAt (int x, int y) const;
 
+        /** What the screen shows of the whole view, row by row (0xRRGGBB). */
+        std::vector<uint32_t> capture (int width, int height) const;
+
         /** A real click of the mouse's first button at a point of the view. */
         void click (int x, int y);
 
