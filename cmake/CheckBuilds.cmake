@@ -10,8 +10,9 @@
 #            window and the standalone pedal checked for leaks.
 #   tsan/    clang with ThreadSanitizer: the four-thread check.
 #
-# Both are optimised lightly (-O1) and carry line tables only: they exist to
-# check, and build in half the time.
+# JUCE's modules are built there unoptimised and the project's own code at -O1,
+# all with line tables only: these builds exist to check, and so build in a
+# third of the time.
 #
 # scripts/fuzz.sh fuzzes for longer with the fuzzers built here.
 
@@ -30,8 +31,8 @@ function (vo3_add_check_build name)
         CMAKE_GENERATOR "${CMAKE_GENERATOR}"
         CMAKE_ARGS
             -DCMAKE_BUILD_TYPE=Release
-            "-DCMAKE_C_FLAGS_RELEASE=-O1 -DNDEBUG"
-            "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG"
+            "-DCMAKE_C_FLAGS_RELEASE=-O0 -DNDEBUG"
+            "-DCMAKE_CXX_FLAGS_RELEASE=-O0 -DNDEBUG"
             -DCMAKE_C_COMPILER=${VO3_CLANG_C}
             -DCMAKE_CXX_COMPILER=${VO3_CLANG_CXX}
             -DVO3_BUILD_BENCHMARKS=OFF
