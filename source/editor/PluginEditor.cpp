@@ -56,8 +56,14 @@ void Vo3Editor::mouseDown (const juce::MouseEvent& e)
     if (! footswitchArea().contains (e.getPosition()))
         return;
 
+    // One gesture, so that a host recording automation in touch or latch
+    // mode takes the press.
     if (auto* bypass = processorRef.apvts.getParameter ("bypass"))
+    {
+        bypass->beginChangeGesture();
         bypass->setValueNotifyingHost (isBypassed() ? 0.0f : 1.0f);
+        bypass->endChangeGesture();
+    }
 
     repaint();
 }

@@ -8,7 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 using namespace sdkHost;
@@ -72,4 +78,146 @@ TEST (PlugInWindow, OpensAndClosesRepeatedlyWhileAudioRunsAndParametersMove)
     running = false;
     audioThread.join();
     EXPECT_GT (calls.load(), 0);
+}
+
+//==============================================================================
+namespace
+{
+    /** The pedal drawn by its own code at a scale, into a PNG, by the tool's
+        snapshot (JUCE's software renderer, as the window uses): row by row. */
+    std::vector<uint32_t> pedalDrawnAt (float scale, int& width, int& height)
+    {
+        char folder[] = "/tmp/vo3-scale-XXXXXX";
+        std::vector<uint32_t> pixels;
+
+        if (mkdtemp (folder) == nullptr)
+            return pixels;
+
+        const auto png = std::string (folder) + "/pedal.png";
+        const auto* tool = std::getenv ("VO3_TEST_TOOL") != nullptr ? std::getenv ("VO3_TEST_TOOL") : VO3_TOOL_PATH;
+        const auto command = std::string ("'") + tool + "' snapshot --scale " + std::to_string (scale) + " --png " + png;
+
+        if (std::system (command.c_str()) == 0)
+        {
+            png_image image {};
+            image.version = PNG_IMAGE_VERSION;
+
+            if (png_image_begin_read_from_file (&image, png.c_str()) != 0)
+            {
+                image.format = PNG_FORMAT_RGB;
+                std::vector<png_byte> rgb (PNG_IMAGE_SIZE (image));
+
+                if (png_image_finish_read (&image, nullptr, rgb.data(), 0, nullptr) != 0)
+                {
+                    width = (int) image.width;
+                    height = (int) image.height;
+
+                    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+                        pixels.push_back ((uint32_t) rgb[i] << 16 | (uint32_t) rgb[i + 1] << 8 | rgb[i + 2]);
+                }
+            }
+        }
+
+        std::remove (png.c_str());
+        rmdir (folder);
+        return pixels;
+    }
+
+    constexpr int footswitchX = 180, footswitchY = 330, firstFaderX = 52, firstFaderTopY = 140;
+
+    int scaled (int position, float scale) { return (int) std::lround ((float) position * scale); }
+}
+
+class PlugInWindowScaled : public ::testing::TestWithParam<float> {};
+
+TEST_P (PlugInWindowScaled, IsDrawnSharpAtTheHostsContentScale)
+{
+    // The content scale reaches the view as Ardour gives it, through IPlugViewContentScaleSupport.
+    const auto scale = GetParam();
+    PlugIn plugIn (Vst::SpeakerArr::kStereo);
+    ASSERT_TRUE (plugIn.ready);
+
+    EditorWindow window (plugIn, scale);
+    ASSERT_TRUE (window.isOpen());
+    const auto width = scaled (360, scale), height = scaled (400, scale);
+    EXPECT_EQ (window.viewSize().getWidth(), width);
+    EXPECT_EQ (window.viewSize().getHeight(), height);
+    EXPECT_EQ (window.windowSize(), std::make_pair (width, height));
+
+    // What the screen shows is the pedal drawn at that size, not a smaller
+    // picture stretched: the same pixels as the pedal's own code draws at it.
+    int drawnWidth = 0, drawnHeight = 0;
+    const auto drawn = pedalDrawnAt (scale, drawnWidth, drawnHeight);
+    ASSERT_EQ (drawnWidth, width);
+    ASSERT_EQ (drawnHeight, height);
+
+    std::vector<uint32_t> shown;
+    size_t differing = drawn.size();
+    window.pumpUntil ([&]
+    {
+        shown = window.capture (width, height);
+        differing = 0;
+
+        for (size_t i = 0; i < shown.size() && i < drawn.size(); ++i)
+            differing += shown[i] != drawn[i] ? 1 : 0;
+
+        return shown.size() == drawn.size() && differing == 0;
+    });
+
+    ASSERT_EQ (shown.size(), drawn.size()) << "the screen shows the whole window";
+    EXPECT_EQ (differing, 0u) << "of " << drawn.size() << " pixels";
+}
+
+TEST_P (PlugInWindowScaled, AnswersClicksWhereTheyLandOnTheScaledFace)
+{
+    const auto scale = GetParam();
+    EditRecorder edits;   // outlives the plug-in, which holds it until the end
+    PlugIn plugIn (Vst::SpeakerArr::kStereo);
+    ASSERT_TRUE (plugIn.ready);
+    plugIn.controller->setComponentHandler (&edits);
+
+    EditorWindow window (plugIn, scale);
+    ASSERT_TRUE (window.isOpen());
+    ASSERT_TRUE (window.pumpUntil ([&] { return window.pixelAt (scaled (180, scale), scaled (107, scale)) == ledLit; }));
+
+    window.click (scaled (footswitchX, scale), scaled (footswitchY, scale));
+    EXPECT_TRUE (window.pumpUntil ([&] { return window.pixelAt (scaled (180, scale), scaled (107, scale)) == ledUnlit; })) << "bypassed";
+    EXPECT_EQ (plugIn.controller->getParamNormalized (plugIn.parameterTitled (u"Bypass")), 1.0);
+
+    window.click (scaled (firstFaderX, scale), scaled (firstFaderTopY, scale));
+    EXPECT_TRUE (window.pumpUntil ([&] { return plugIn.controller->getParamNormalized (plugIn.parameterTitled (u"100 Hz")) > 0.8; }))
+        << "the first fader, near its top";
+}
+
+INSTANTIATE_TEST_SUITE_P (Scales, PlugInWindowScaled, ::testing::Values (1.25f, 1.5f, 2.0f),
+                          [] (const auto& info) { return "Times" + std::to_string ((int) std::lround (info.param * 100.0f)); });
+
+//==============================================================================
+TEST (PlugInWindow, APressOfTheFootswitchIsOneGestureForTheHost)
+{
+    // A host recording automation in touch or latch mode captures what comes
+    // between beginEdit and endEdit.
+    EditRecorder edits;   // outlives the plug-in, which holds it until the end
+    PlugIn plugIn (Vst::SpeakerArr::kStereo);
+    ASSERT_TRUE (plugIn.ready);
+    plugIn.controller->setComponentHandler (&edits);
+
+    EditorWindow window (plugIn);
+    ASSERT_TRUE (window.isOpen());
+    ASSERT_TRUE (window.pumpUntil ([&] { return window.pixelAt (180, 107) == ledLit; }));
+
+    window.click (footswitchX, footswitchY);
+    ASSERT_TRUE (window.pumpUntil ([&] { return edits.edits().size() >= 3; }));
+
+    const auto bypass = plugIn.parameterTitled (u"Bypass");
+    const auto recorded = edits.edits();
+    ASSERT_EQ (recorded.size(), 3u);
+    EXPECT_EQ (recorded[0].kind, EditRecorder::Kind::begin);
+    EXPECT_EQ (recorded[1].kind, EditRecorder::Kind::perform);
+    EXPECT_EQ (recorded[2].kind, EditRecorder::Kind::end);
+
+    for (const auto& edit : recorded)
+        EXPECT_EQ (edit.id, bypass);
+
+    EXPECT_EQ (recorded[1].value, 1.0);
 }
