@@ -46,7 +46,7 @@ endfunction()
 vo3_add_check_build (clang
     CMAKE_ARGS -DVO3_SANITIZERS=address,undefined -DVO3_JUCE_SANITIZERS=address -DVO3_CHECKED=ON -DVO3_BUILD_FUZZERS=ON
     TARGETS vo3_engine_tests vo3_editor_tests vo3_state_fuzzer vo3_audio_fuzzer
-            VO3EQ_VST3 VO3EQ_Standalone vo3_plugin_window_tests)
+            VO3EQ_VST3 VO3EQ_Standalone vo3_plugin_window_tests VO3EQ_LV2 vo3_lv2_window_tests)
 vo3_add_check_build (tsan
     CMAKE_ARGS -DVO3_SANITIZERS=thread
     TARGETS vo3_thread_check)
@@ -62,7 +62,10 @@ add_test (NAME clang_sanitized_editor_tests
           COMMAND "${VO3_WITH_DISPLAY}" "${clang_dir}/tests/vo3_editor_tests")
 add_test (NAME clang_sanitized_plugin_window_tests
           COMMAND "${VO3_WITH_DISPLAY}" "${clang_dir}/tests/vo3_plugin_window_tests")
-set_tests_properties (clang_sanitized_engine_tests clang_sanitized_editor_tests clang_sanitized_plugin_window_tests PROPERTIES
+add_test (NAME clang_sanitized_lv2_window_tests
+          COMMAND "${VO3_WITH_DISPLAY}" "${clang_dir}/tests/vo3_lv2_window_tests")
+set_tests_properties (clang_sanitized_engine_tests clang_sanitized_editor_tests clang_sanitized_plugin_window_tests
+                      clang_sanitized_lv2_window_tests PROPERTIES
     TIMEOUT 900 ENVIRONMENT "${sanitizer_options};VO3_TEST_TOOL=$<TARGET_FILE:vo3>" FAIL_REGULAR_EXPRESSION "${juce_checks}")
 
 # Every input that once broke something is replayed, then each fuzzer runs for a

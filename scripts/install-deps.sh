@@ -10,13 +10,13 @@ build_packages=(
     build-essential cmake pkg-config
     juce-modules-source
     libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
-    libasound2-dev libjack-jackd2-dev libsndfile1-dev
+    libasound2-dev libjack-jackd2-dev libsndfile1-dev lv2-dev
 )
 
 test_packages=(
     clang libgtest-dev libbenchmark-dev
     fonts-dejavu-core xvfb libxtst-dev
-    lilv-utils jalv jackd2 lintian dpkg-dev
+    lilv-utils jalv jackd2 libsuil-dev sordi ecasound lintian dpkg-dev
 )
 
 case "${1:-test}" in

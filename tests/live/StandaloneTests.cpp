@@ -264,10 +264,10 @@ TEST (StandalonePedal, TheShippedProgramPlaysThroughJack)
 }
 
 //==============================================================================
-TEST (Jalv, RunsTheLv2PlugInAtItsDefaultsInARealLv2Host)
+TEST (Jalv, TakesTheBandsControlPortByItsSymbolAndPlaysTheBoost)
 {
-    // Debian's jalv, a JACK host for LV2 plug-ins (lv2apply cannot load a
-    // plug-in with an atom port, as every JUCE LV2 plug-in has).
+    // Debian's jalv, a JACK host for LV2 plug-ins, with a control port set on
+    // its command line by the parameter's own ID, as a user types it.
     Server server;
     ASSERT_TRUE (server.running);
     setenv ("LV2_PATH", juce::File (VO3_LV2_BUNDLE_PATH).getParentDirectory().getFullPathName().toRawUTF8(), 1);
@@ -284,25 +284,28 @@ TEST (Jalv, RunsTheLv2PlugInAtItsDefaultsInARealLv2Host)
         const auto fd = open (log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT, 0644);
         dup2 (fd, 1);
         dup2 (fd, 2);
-        execlp ("jalv", "jalv", "-x", "-n", "VO-3 EQ", VO3_LV2_URI, (char*) nullptr);
+        execlp ("jalv", "jalv", "-x", "-n", "VO-3 EQ", "-c", "band800=15", VO3_LV2_URI, (char*) nullptr);
         _exit (127);
     }
 
     close (input[0]);
-    Probe probe;
-    ASSERT_TRUE (probe.waitForPort ("VO-3 EQ:audio_out_2")) << log.loadFileAsString();
+    const juce::ScopeGuard stopJalv { [&]
+    {
+        close (input[1]);
+        kill (jalv, SIGTERM);
+        waitpid (jalv, nullptr, 0);
+    } };
 
-    EXPECT_TRUE (probe.connect ("vo3-probe:out", "VO-3 EQ:audio_in_1"));
-    EXPECT_TRUE (probe.connect ("VO-3 EQ:audio_out_1", "vo3-probe:in_1"));
-    EXPECT_TRUE (probe.connect ("VO-3 EQ:audio_out_2", "vo3-probe:in_2"));
+    Probe probe;
+    ASSERT_TRUE (probe.waitForPort ("VO-3 EQ:out_r")) << log.loadFileAsString();
+
+    EXPECT_TRUE (probe.connect ("vo3-probe:out", "VO-3 EQ:in_l"));
+    EXPECT_TRUE (probe.connect ("vo3-probe:out", "VO-3 EQ:in_r"));
+    EXPECT_TRUE (probe.connect ("VO-3 EQ:out_l", "vo3-probe:in_1"));
+    EXPECT_TRUE (probe.connect ("VO-3 EQ:out_r", "vo3-probe:in_2"));
     probe.record (0.3);
     const auto recorded = probe.record (1.0);
 
-    // Flat, the mono input comes out at its own level on the first channel only.
-    EXPECT_NEAR (levelDb (recorded[0], 800.0, probe.level), 0.0, 0.05);
-    EXPECT_LT (levelDb (recorded[1], 800.0, probe.level), -100.0);
-
-    close (input[1]);
-    kill (jalv, SIGTERM);
-    waitpid (jalv, nullptr, 0);
+    EXPECT_NEAR (levelDb (recorded[0], 800.0, probe.level), 15.0, 0.1) << log.loadFileAsString();
+    EXPECT_NEAR (levelDb (recorded[1], 800.0, probe.level), 15.0, 0.1);
 }

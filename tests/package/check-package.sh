@@ -16,10 +16,10 @@ echo "built $deb"
 
 listing="$(dpkg-deb -c "$deb")"
 for path in "./usr/lib/vst3/VO-3 EQ.vst3/Contents/x86_64-linux/VO-3 EQ.so" \
-            "./usr/lib/lv2/VO-3 EQ.lv2/libVO-3 EQ.so" \
+            "./usr/lib/lv2/VO-3 EQ.lv2/vo3-eq.so" \
+            "./usr/lib/lv2/VO-3 EQ.lv2/vo3-eq-ui.so" \
             "./usr/lib/lv2/VO-3 EQ.lv2/manifest.ttl" \
-            "./usr/lib/lv2/VO-3 EQ.lv2/dsp.ttl" \
-            "./usr/lib/lv2/VO-3 EQ.lv2/ui.ttl" \
+            "./usr/lib/lv2/VO-3 EQ.lv2/vo3-eq.ttl" \
             "./usr/bin/vo3-pedal" \
             "./usr/bin/vo3" \
             "./usr/lib/vo3/vo3-snapshot" \
@@ -45,4 +45,4 @@ VO3_TEST_BUNDLE="$root/usr/lib/vst3/VO-3 EQ.vst3" \
 VO3_TEST_LV2_BUNDLE="$root/usr/lib/lv2/VO-3 EQ.lv2" \
 VO3_TEST_TOOL="$root/usr/bin/vo3" \
     "$(dirname "$0")/../with-display.sh" "$host_tests" \
-    --gtest_filter='HostedBundle.ABandAtPlusFifteen*:HostedBundle.BothBypasses*:Vst3Factory.*:Lv2Plugin.*:Vo3Render.TheSettingsHold*:Vo3Snapshot.Draws*:Vo3Presets.AVstPreset*'
+    --gtest_filter='HostedBundle.ABandAtPlusFifteen*:HostedBundle.BothBypasses*:Vst3Factory.*:Lv2Plugin.*:Lv2DebianTools.*:Vo3Render.TheSettingsHold*:Vo3Snapshot.Draws*:Vo3Presets.AVstPreset*'

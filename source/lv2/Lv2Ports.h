@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Bands.h"
+
+#include <array>
+#include <cstddef>
+
+/** The LV2 plug-ins' ports: one table, read by the plug-ins, their window and
+    the program that writes their description (.ttl), so that nothing is
+    written twice.
+
+    Two plug-ins, stereo and mono, share the control ports at the same indices
+    (one window serves both): the nine parameters, whose symbols are the
+    parameter IDs, then the host's own bypass. The audio ports follow. Hosts
+    store these symbols and indices in their sessions: they never change. */
+namespace vo3lv2
+{
+    struct ControlPort
+    {
+        const char* symbol;
+        const char* name;
+        float minimum, maximum, defaultValue;
+        bool toggled;
+    };
+
+    inline constexpr int numParameterPorts = vo3::numBands + 2;   // the bands, "level", "bypass"
+    inline constexpr int enabledPort = numParameterPorts;          // the host's bypass, as lv2:enabled
+    inline constexpr int numControlPorts = numParameterPorts + 1;
+    inline constexpr int firstAudioPort = numControlPorts;
+
+    inline constexpr std::array<ControlPort, numControlPorts> controlPorts = []
+    {
+        std::array<ControlPort, numControlPorts> ports {};
+
+        for (int band = 0; band < vo3::numBands; ++band)
+            ports[(std::size_t) band] = { vo3::bands[(std::size_t) band].id, vo3::bands[(std::size_t) band].name, vo3::minimumDb, vo3::maximumDb, 0.0f, false };
+
+        ports[vo3::numBands] = { "level", "Level", vo3::minimumDb, vo3::maximumDb, 0.0f, false };
+        ports[vo3::numBands + 1] = { "bypass", "Bypass", 0.0f, 1.0f, 0.0f, true };
+        ports[enabledPort] = { "enabled", "Enabled", 0.0f, 1.0f, 1.0f, true };
+        return ports;
+    }();
+
+    struct AudioPort
+    {
+        const char* symbol;
+        const char* name;
+        const char* designation;   // the channel in its group, from the port groups extension
+    };
+
+    /** A plug-in of the bundle: its URI, and its audio ports after the controls. */
+    struct Variant
+    {
+        const char* uri;
+        const char* name;
+        int numChannels;
+        const char* inputGroup;    // the URIs of its main input and output groups
+        const char* outputGroup;
+
+        int input (int channel) const { return firstAudioPort + channel; }
+        int output (int channel) const { return firstAudioPort + numChannels + channel; }
+        int numPorts() const { return firstAudioPort + 2 * numChannels; }
+
+        AudioPort audioPort (int index) const
+        {
+            static constexpr AudioPort stereo[] { { "in_l", "Left in", "left" }, { "in_r", "Right in", "right" },
+                                                  { "out_l", "Left out", "left" }, { "out_r", "Right out", "right" } };
+            static constexpr AudioPort mono[] { { "in", "In", "center" }, { "out", "Out", "center" } };
+            return numChannels == 1 ? mono[index - firstAudioPort] : stereo[index - firstAudioPort];
+        }
+    };
+
+    inline constexpr Variant stereo { VO3_LV2_URI, "VO-3 EQ", 2, VO3_LV2_URI "#stereo_in", VO3_LV2_URI "#stereo_out" };
+    inline constexpr Variant mono { VO3_LV2_URI "#mono", "VO-3 EQ Mono", 1, VO3_LV2_URI "#mono_in", VO3_LV2_URI "#mono_out" };
+    inline constexpr Variant variants[] { stereo, mono };
+
+    inline constexpr const char* uiUri = VO3_LV2_URI "#ui";
+}

@@ -1,0 +1,181 @@
+/*  Writes the LV2 bundle's description, manifest.ttl and vo3-eq.ttl, from the
+    same port table the plug-ins and their window read (the build runs it).
+
+        vo3-lv2-turtle BUNDLE_FOLDER VERSION
+*/
+
+#include "lv2/Lv2Ports.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+namespace
+{
+    const char* const dspBinary = "vo3-eq.so";
+    const char* const uiBinary = "vo3-eq-ui.so";
+    const char* const description = "vo3-eq.ttl";
+
+    std::string number (float value)
+    {
+        char text[32];
+        std::snprintf (text, sizeof (text), "%.1f", (double) value);
+        return text;
+    }
+
+    /** A release's LV2 version: LV2 reads an odd or zero minor version, or an
+        odd micro version, as a development build, so every part is doubled. */
+    std::pair<int, int> lv2Version (const std::string& version)
+    {
+        int major = 0, minor = 0, patch = 0;
+        std::sscanf (version.c_str(), "%d.%d.%d", &major, &minor, &patch);
+        return { 2 * (100 * major + minor), 2 * patch };
+    }
+
+    std::string manifest()
+    {
+        std::ostringstream out;
+        out << "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
+               "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+               "@prefix ui:   <http://lv2plug.in/ns/extensions/ui#> .\n";
+
+        for (const auto& variant : vo3lv2::variants)
+            out << "\n<" << variant.uri << ">\n"
+                << "\ta lv2:Plugin ;\n"
+                << "\tlv2:binary <" << dspBinary << "> ;\n"
+                << "\trdfs:seeAlso <" << description << "> .\n";
+
+        out << "\n<" << vo3lv2::uiUri << ">\n"
+            << "\ta ui:X11UI ;\n"
+            << "\tui:binary <" << uiBinary << "> ;\n"
+            << "\trdfs:seeAlso <" << description << "> .\n";
+        return out.str();
+    }
+
+    void writeControlPort (std::ostream& out, int index)
+    {
+        const auto& port = vo3lv2::controlPorts[(size_t) index];
+        out << "\t\ta lv2:InputPort , lv2:ControlPort ;\n"
+            << "\t\tlv2:index " << index << " ;\n"
+            << "\t\tlv2:symbol \"" << port.symbol << "\" ;\n"
+            << "\t\tlv2:name \"" << port.name << "\" ;\n"
+            << "\t\tlv2:default " << number (port.defaultValue) << " ;\n"
+            << "\t\tlv2:minimum " << number (port.minimum) << " ;\n"
+            << "\t\tlv2:maximum " << number (port.maximum);
+
+        if (index == vo3lv2::enabledPort)
+            out << " ;\n\t\tlv2:designation lv2:enabled";
+
+        if (port.toggled)
+            out << " ;\n\t\tlv2:portProperty lv2:toggled";
+        else
+            out << " ;\n\t\tpprops:rangeSteps " << (int) ((port.maximum - port.minimum) / vo3::stepDb + 1.5f);
+
+        out << "\n";
+    }
+
+    std::string plugins (const std::string& version)
+    {
+        const auto [minorVersion, microVersion] = lv2Version (version);
+        std::ostringstream out;
+        out << "@prefix doap:   <http://usefulinc.com/ns/doap#> .\n"
+               "@prefix foaf:   <http://xmlns.com/foaf/0.1/> .\n"
+               "@prefix lv2:    <http://lv2plug.in/ns/lv2core#> .\n"
+               "@prefix opts:   <http://lv2plug.in/ns/ext/options#> .\n"
+               "@prefix pg:     <http://lv2plug.in/ns/ext/port-groups#> .\n"
+               "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
+               "@prefix rdfs:   <http://www.w3.org/2000/01/rdf-schema#> .\n"
+               "@prefix ui:     <http://lv2plug.in/ns/extensions/ui#> .\n"
+               "@prefix urid:   <http://lv2plug.in/ns/ext/urid#> .\n";
+
+        for (const auto& variant : vo3lv2::variants)
+        {
+            out << "\n<" << variant.uri << ">\n"
+                << "\ta lv2:Plugin , lv2:MultiEQPlugin , doap:Project ;\n"
+                << "\tdoap:name \"" << variant.name << "\" ;\n"
+                << "\trdfs:comment \"A seven-band graphic equaliser in the shape of a guitar pedal: bands one octave apart from "
+                   "100 Hz to 6.4 kHz, each boosting or cutting by up to 15 dB, an output level and a bypass footswitch.\" ;\n"
+                << "\tdoap:maintainer [\n\t\tfoaf:name \"Dezovod Vovuda\"\n\t] ;\n"
+                << "\tdoap:license <https://spdx.org/licenses/GPL-3.0-or-later> ;\n"
+                << "\tdoap:release [\n\t\ta doap:Version ;\n\t\tdoap:revision \"" << version << "\"\n\t] ;\n"
+                << "\tlv2:minorVersion " << minorVersion << " ;\n"
+                << "\tlv2:microVersion " << microVersion << " ;\n"
+                << "\tlv2:optionalFeature lv2:hardRTCapable ;\n"
+                << "\tui:ui <" << vo3lv2::uiUri << "> ;\n"
+                << "\tpg:mainInput <" << variant.inputGroup << "> ;\n"
+                << "\tpg:mainOutput <" << variant.outputGroup << "> ;\n"
+                << "\tlv2:port [\n";
+
+            for (int index = 0; index < variant.numPorts(); ++index)
+            {
+                if (index > 0)
+                    out << "\t] , [\n";
+
+                if (index < vo3lv2::numControlPorts)
+                {
+                    writeControlPort (out, index);
+                    continue;
+                }
+
+                const auto port = variant.audioPort (index);
+                const auto isInput = index < variant.output (0);
+                out << "\t\ta lv2:AudioPort , " << (isInput ? "lv2:InputPort" : "lv2:OutputPort") << " ;\n"
+                    << "\t\tlv2:index " << index << " ;\n"
+                    << "\t\tlv2:symbol \"" << port.symbol << "\" ;\n"
+                    << "\t\tlv2:name \"" << port.name << "\" ;\n"
+                    << "\t\tpg:group <" << (isInput ? variant.inputGroup : variant.outputGroup) << "> ;\n"
+                    << "\t\tlv2:designation pg:" << port.designation << "\n";
+            }
+
+            out << "\t] .\n";
+
+            // The audio ports as the pair (or the single channel) they are.
+            const auto* kind = variant.numChannels == 1 ? "pg:MonoGroup" : "pg:StereoGroup";
+            out << "\n<" << variant.inputGroup << ">\n"
+                << "\ta " << kind << " , pg:InputGroup ;\n"
+                << "\tlv2:symbol \"in\" ;\n"
+                << "\tlv2:name \"Input\" .\n"
+                << "\n<" << variant.outputGroup << ">\n"
+                << "\ta " << kind << " , pg:OutputGroup ;\n"
+                << "\tlv2:symbol \"out\" ;\n"
+                << "\tlv2:name \"Output\" ;\n"
+                << "\tpg:source <" << variant.inputGroup << "> .\n";
+        }
+
+        out << "\n<" << vo3lv2::uiUri << ">\n"
+            << "\ta ui:X11UI ;\n"
+            << "\tlv2:requiredFeature ui:idleInterface , ui:parent ;\n"
+            << "\tlv2:optionalFeature ui:resize , ui:touch , ui:noUserResize , urid:map , opts:options ;\n"
+            << "\tlv2:extensionData ui:idleInterface , opts:interface ;\n"
+            << "\topts:supportedOption ui:scaleFactor .\n";
+        return out.str();
+    }
+
+    bool writeFile (const std::string& path, const std::string& text)
+    {
+        std::ofstream file (path, std::ios::binary | std::ios::trunc);
+        file << text;
+        return static_cast<bool> (file.flush());
+    }
+}
+
+int main (int argc, char* argv[])
+{
+    if (argc != 3)
+    {
+        std::cerr << "usage: vo3-lv2-turtle BUNDLE_FOLDER VERSION\n";
+        return 2;
+    }
+
+    const std::string folder = argv[1];
+
+    if (! writeFile (folder + "/manifest.ttl", manifest()) || ! writeFile (folder + "/" + description, plugins (argv[2])))
+    {
+        std::cerr << "vo3-lv2-turtle: cannot write into " << folder << "\n";
+        return 1;
+    }
+
+    return 0;
+}

@@ -1,0 +1,195 @@
+/*  The LV2 plug-ins in Debian's own LV2 tools and hosts, as users run them:
+    lv2ls and lv2info describe them, lv2_validate checks their description,
+    lv2apply and ecasound process files with them, each driving nothing but
+    control ports. lv2apply's output is held bit for bit to the VST3's.
+*/
+
+#include "hosted/Lv2Bundle.h"
+#include "hosted/tool/ToolTestSupport.h"
+#include "helpers/Signals.h"
+
+using namespace toolTests;
+using namespace lv2Bundle;
+
+namespace
+{
+    struct CommandResult
+    {
+        int status = -1;
+        std::string output;   // standard output and error together
+    };
+
+    /** A folder holding the LV2 specification's core (its plug-in classes) and nothing else. */
+    std::string lv2Core()
+    {
+        static const auto folder = []
+        {
+            const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vo3-lv2-core");
+            dir.createDirectory();
+            juce::File ("/usr/lib/lv2/core.lv2").createSymbolicLink (dir.getChildFile ("core.lv2"), true);
+            return dir.getFullPathName().toStdString();
+        }();
+
+        return folder;
+    }
+
+    /** A command line run by the shell, finding plug-ins only in the bundle's folder. */
+    CommandResult runCommand (const std::string& command)
+    {
+        const auto line = "LV2_PATH='" + bundle().getParentDirectory().getFullPathName().toStdString() + ":" + lv2Core() + "' "
+                          + command + " 2>&1";
+        CommandResult result;
+
+        if (auto* pipe = popen (line.c_str(), "r"))
+        {
+            char buffer[4096];
+
+            for (size_t got; (got = fread (buffer, 1, sizeof (buffer), pipe)) > 0;)
+                result.output.append (buffer, got);
+
+            const auto status = pclose (pipe);
+            result.status = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+        }
+
+        return result;
+    }
+
+    std::string quoted (const std::string& path) { return "'" + path + "'"; }
+
+    /** What the VST3 makes of interleaved float audio, with the same settings, through JUCE's VST3 hosting. */
+    std::vector<float> throughTheVst3 (const std::vector<float>& interleaved, int channels, double rate,
+                                       const std::map<juce::String, float>& settings)
+    {
+        auto vst3 = load (rate);
+
+        if (vst3 == nullptr)
+            return {};
+
+        for (const auto& [name, value] : settings)
+            parameterNamed (*vst3, name)->setValueNotifyingHost (name == "Bypass" ? value : (value + 15.0f) / 30.0f);
+
+        const auto frames = (int) interleaved.size() / channels;
+        juce::AudioBuffer<float> buffer (channels, frames);
+
+        for (int i = 0; i < frames; ++i)
+            for (int c = 0; c < channels; ++c)
+                buffer.setSample (c, i, interleaved[(size_t) (i * channels + c)]);
+
+        EXPECT_TRUE (vst3->setBusesLayout (layoutFor (channels)));
+        vst3->prepareToPlay (rate, 512);
+        processInBlocks (*vst3, buffer, 512);
+        vst3->releaseResources();
+
+        std::vector<float> result (interleaved.size());
+
+        for (int i = 0; i < frames; ++i)
+            for (int c = 0; c < channels; ++c)
+                result[(size_t) (i * channels + c)] = buffer.getSample (c, i);
+
+        return result;
+    }
+}
+
+//==============================================================================
+TEST (Lv2DebianTools, Lv2lsAndLv2infoFindAndDescribeBothPlugInsAndTheirPorts)
+{
+    const auto listed = runCommand ("lv2ls");
+    EXPECT_NE (listed.output.find (std::string (stereoUri) + "\n"), std::string::npos) << listed.output;
+    EXPECT_NE (listed.output.find (std::string (monoUri) + "\n"), std::string::npos) << listed.output;
+
+    for (const auto* uri : { stereoUri, monoUri })
+    {
+        const auto info = runCommand ("lv2info '" + std::string (uri) + "'").output;
+        EXPECT_NE (info.find ("Author:            Dezovod Vovuda"), std::string::npos) << info;
+        EXPECT_NE (info.find ("Class:             Multiband EQ Plugin"), std::string::npos) << info;
+        EXPECT_NE (info.find ("http://lv2plug.in/ns/extensions/ui#X11UI"), std::string::npos) << info;
+
+        for (const auto* symbol : { "band100", "band200", "band400", "band800", "band1600", "band3200", "band6400", "level" })
+            EXPECT_NE (info.find (std::string ("Symbol:      ") + symbol + "\n\t\tName:        "), std::string::npos) << symbol;
+
+        for (const auto* ranged : { "Minimum:     -15.000000\n\t\tMaximum:     15.000000\n\t\tDefault:     0.000000",
+                                    "Minimum:     0.000000\n\t\tMaximum:     1.000000\n\t\tDefault:     1.000000" })
+            EXPECT_NE (info.find (ranged), std::string::npos) << ranged << "\n" << info;
+    }
+}
+
+TEST (Lv2DebianTools, Lv2ValidateFindsNoErrorInTheDescription)
+{
+    // lv2_validate splits its arguments on spaces: it checks a copy in a plain path.
+    Workspace files;
+    const auto copy = juce::File (juce::String (files["vo3.lv2"]));
+    ASSERT_TRUE (bundle().copyDirectoryTo (copy));
+
+    const auto validated = runCommand ("lv2_validate " + files["vo3.lv2/manifest.ttl"] + " " + files["vo3.lv2/vo3-eq.ttl"]);
+    EXPECT_EQ (validated.status, 0) << validated.output;
+    EXPECT_NE (validated.output.find ("Found 0 errors"), std::string::npos) << validated.output;
+    EXPECT_EQ (validated.output.find ("error:"), std::string::npos) << validated.output;
+    EXPECT_EQ (validated.output.find ("warning:"), std::string::npos) << validated.output;
+}
+
+//==============================================================================
+struct Lv2applyCase
+{
+    const char* name;
+    int channels;
+    double rate;
+
+    friend void PrintTo (const Lv2applyCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Lv2apply : public ::testing::TestWithParam<Lv2applyCase> {};
+
+TEST_P (Lv2apply, RendersAFileBitForBitAsTheVst3Does)
+{
+    const auto& applyCase = GetParam();
+    const auto uri = applyCase.channels == 1 ? monoUri : stereoUri;
+    Workspace files;
+    const auto input = floatNoise (applyCase.channels * 12000);
+    writeAudio (files["in.wav"], SF_FORMAT_WAV | SF_FORMAT_FLOAT, (int) applyCase.rate, applyCase.channels, {}, input);
+
+    const auto applied = runCommand ("lv2apply -i " + quoted (files["in.wav"]) + " -o " + quoted (files["out.wav"])
+                                     + " -c band800 15 -c band200 3.14159 -c level -7.5 " + quoted (uri));
+    ASSERT_EQ (applied.status, 0) << applied.output;
+
+    const auto rendered = readAudio (files["out.wav"]);
+    EXPECT_EQ (rendered.rate, (int) applyCase.rate);
+    EXPECT_EQ (rendered.channels, applyCase.channels);
+
+    const auto expected = throughTheVst3 (input, applyCase.channels, applyCase.rate, { { "800 Hz", 15.0f }, { "200 Hz", 3.14159f }, { "Level", -7.5f } });
+    EXPECT_TRUE (sameSamples (rendered.floats, expected));
+    EXPECT_FALSE (sameSamples (rendered.floats, input));
+
+    // Either bypass gives back the input itself.
+    for (const auto* bypass : { "-c bypass 1", "-c enabled 0" })
+    {
+        const auto bypassed = runCommand ("lv2apply -i " + quoted (files["in.wav"]) + " -o " + quoted (files["bypassed.wav"])
+                                          + " -c band800 15 " + bypass + " " + quoted (uri));
+        ASSERT_EQ (bypassed.status, 0) << bypassed.output;
+        EXPECT_TRUE (sameSamples (readAudio (files["bypassed.wav"]).floats, input)) << bypass;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, Lv2apply, ::testing::Values (
+    Lv2applyCase { "Mono44k", 1, 44100.0 }, Lv2applyCase { "Mono48k", 1, 48000.0 }, Lv2applyCase { "Mono96k", 1, 96000.0 },
+    Lv2applyCase { "Stereo44k", 2, 44100.0 }, Lv2applyCase { "Stereo48k", 2, 48000.0 }, Lv2applyCase { "Stereo96k", 2, 96000.0 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+TEST (Lv2DebianTools, EcasoundAppliesThePlugInToAFileByItsUriAndPortValues)
+{
+    // ecasound takes the control ports' values in port order: the seven bands,
+    // level, bypass, enabled.
+    Workspace files;
+    const auto sine = signals::sine (800.0, 48000.0, 96000, 0.05);
+    writeAudio (files["in.wav"], SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 1, {}, sine);
+
+    const auto applied = runCommand ("ecasound -q -f:f32_le,1,48000 -i " + quoted (files["in.wav"]) + " -o " + quoted (files["out.wav"])
+                                     + " -elv2:" + monoUri + ",0,0,0,15,0,0,0,0,0,1");
+    ASSERT_EQ (applied.status, 0) << applied.output;
+
+    const auto rendered = readAudio (files["out.wav"]);
+    ASSERT_GE (rendered.frames, 96000);
+    const auto gain = signals::amplitudeAt (rendered.floats.data() + 48000, 48000, 800.0, 48000.0)
+                      / signals::amplitudeAt (sine.data() + 48000, 48000, 800.0, 48000.0);
+    EXPECT_NEAR (signals::decibels (gain), 15.0, 0.01);
+}
