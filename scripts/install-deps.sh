@@ -16,7 +16,7 @@ build_packages=(
 test_packages=(
     clang libgtest-dev libbenchmark-dev
     fonts-dejavu-core xvfb libxtst-dev
-    lilv-utils jalv jackd2 libsuil-dev sordi ecasound lintian dpkg-dev
+    lilv-utils jalv jackd2 libsuil-dev sordi ecasound ardour pipewire pipewire-bin lintian dpkg-dev
 )
 
 case "${1:-test}" in

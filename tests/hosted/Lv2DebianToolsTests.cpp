@@ -193,3 +193,77 @@ TEST (Lv2DebianTools, EcasoundAppliesThePlugInToAFileByItsUriAndPortValues)
                       / signals::amplitudeAt (sine.data() + 48000, 48000, 800.0, 48000.0);
     EXPECT_NEAR (signals::decibels (gain), 15.0, 0.01);
 }
+
+//==============================================================================
+namespace
+{
+    /** A PipeWire daemon of its own (no system service, no session manager),
+        with a filter-chain that names the stereo plug-in by URI and sets
+        controls by symbol, as a desktop's equaliser set-up does. Returns the
+        daemon's log once the filter's nodes exist (and whether they came),
+        or after a minute. */
+    std::pair<bool, std::string> runFilterChain (const std::string& controls)
+    {
+        Workspace files;
+        juce::File (juce::String (files["run"])).createDirectory();
+        const auto config = files["filter-chain.conf"];
+        juce::File (juce::String (config)).replaceWithText (juce::String (R"(
+context.properties = { core.daemon = true  core.name = pipewire-0  support.dbus = false  log.level = 2 }
+context.spa-libs = { audio.convert.* = audioconvert/libspa-audioconvert  support.* = support/libspa-support }
+context.modules = [
+    { name = libpipewire-module-protocol-native }
+    { name = libpipewire-module-access }
+    { name = libpipewire-module-metadata }
+    { name = libpipewire-module-client-node }
+    { name = libpipewire-module-adapter }
+    { name = libpipewire-module-filter-chain
+      args = {
+        node.description = "VO-3 EQ"
+        filter.graph = { nodes = [ { type = lv2  name = pedal  plugin = ")" + juce::String (stereoUri) + R"("  control = { )" + juce::String (controls) + R"( } } ] }
+        capture.props = { node.name = "vo3.in"  media.class = Audio/Sink }
+        playback.props = { node.name = "vo3.out"  media.class = Audio/Source }
+      }
+    }
+]
+)"));
+
+        const auto environment = "XDG_RUNTIME_DIR='" + files["run"] + "' ";
+        const auto daemon = fork();
+
+        if (daemon == 0)
+        {
+            setenv ("XDG_RUNTIME_DIR", files["run"].c_str(), 1);
+            setenv ("LV2_PATH", bundle().getParentDirectory().getFullPathName().toRawUTF8(), 1);
+            const auto log = open (files["daemon.log"].c_str(), O_WRONLY | O_CREAT, 0644);
+            dup2 (log, 1);
+            dup2 (log, 2);
+            execlp ("pipewire", "pipewire", "-c", config.c_str(), (char*) nullptr);
+            _exit (127);
+        }
+
+        bool running = false;
+
+        for (auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (1); ! running && std::chrono::steady_clock::now() < deadline;)
+        {
+            running = runCommand (environment + "timeout 10 pw-cli ls Node").output.find ("node.name = \"vo3.out\"") != std::string::npos;
+
+            if (! running)
+                std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        }
+
+        kill (daemon, SIGTERM);
+        waitpid (daemon, nullptr, 0);
+        return { running, files.read ("daemon.log") };
+    }
+}
+
+TEST (Lv2DebianTools, PipeWiresFilterChainLoadsItByUriAndTakesItsControlsBySymbol)
+{
+    const auto [running, log] = runFilterChain ("\"band800\" = 15  \"level\" = -3");
+    EXPECT_TRUE (running) << log;
+    EXPECT_EQ (log.find ("can not be set"), std::string::npos) << log;
+    EXPECT_EQ (log.find ("[E]"), std::string::npos) << log;
+
+    // What the daemon says of a control the plug-in does not have: the check above can fail.
+    EXPECT_NE (runFilterChain ("\"band801\" = 15").second.find ("control 'band801' can not be set"), std::string::npos);
+}

@@ -39,10 +39,10 @@ namespace
     /** Plays `input` through a plug-in set up as a host sets one up, the
         settings given once it is active. */
     juce::AudioBuffer<float> run (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& input,
-                                  const std::map<juce::String, float>& settings = {})
+                                  const std::map<juce::String, float>& settings = {}, double rate = 48000.0)
     {
         EXPECT_TRUE (instance.setBusesLayout (layoutFor (input.getNumChannels())));
-        instance.prepareToPlay (48000.0, 512);
+        instance.prepareToPlay (rate, 512);
         setPlain (instance, settings);
         auto output = processedInBlocks (instance, input, 512);
         instance.releaseResources();
@@ -51,15 +51,15 @@ namespace
 
     /** The same settings on the LV2 plug-in and on the VST3, the same input through each. */
     std::pair<juce::AudioBuffer<float>, juce::AudioBuffer<float>> throughBoth (const juce::String& uri, const std::map<juce::String, float>& settings,
-                                                                               const juce::AudioBuffer<float>& input)
+                                                                               const juce::AudioBuffer<float>& input, double rate = 48000.0)
     {
-        auto lv2 = loadLv2 (uri);
-        auto vst3 = load();
+        auto lv2 = loadLv2 (uri, rate);
+        auto vst3 = load (rate);
 
         if (lv2 == nullptr || vst3 == nullptr)
             return {};
 
-        return { run (*lv2, input, settings), run (*vst3, input, settings) };
+        return { run (*lv2, input, settings, rate), run (*vst3, input, settings, rate) };
     }
 
     const std::map<juce::String, float> someSettings { { "100 Hz", 6.0f }, { "800 Hz", -4.5f }, { "3.2 kHz", 9.25f }, { "Level", -2.0f } };
@@ -126,6 +126,17 @@ TEST (Lv2Plugin, PlaysBitForBitWhatTheVst3PlaysInStereoAndMono)
 
         const auto [monoLv2, monoVst3] = throughBoth (monoUri, settings, mono);
         EXPECT_TRUE (sameSamples (monoLv2, monoVst3));
+    }
+}
+
+TEST (Lv2Plugin, PlaysWhatTheVst3PlaysAtEveryRateFrom8To384kHz)
+{
+    const auto input = bufferFrom ({ signals::noise (8000, 8), signals::noise (8000, 9) });
+
+    for (const auto rate : { 8000.0, 11025.0, 22050.0, 44100.0, 88200.0, 192000.0, 384000.0 })
+    {
+        const auto [fromLv2, fromVst3] = throughBoth (stereoUri, someSettings, input, rate);
+        EXPECT_TRUE (sameSamples (fromLv2, fromVst3)) << rate << " Hz";
     }
 }
 

@@ -1,0 +1,149 @@
+/*  The plug-ins in Ardour 7.3, Debian 12's DAW, run headless by ardour7-lua on
+    its dummy audio engine: Ardour's own scanner, sessions, tracks, plug-in
+    inserts, controls and meters. Each session runs in a home of its own.
+*/
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+    /** A private home for Ardour: its cache, its configuration, a session folder. */
+    struct ArdourHome
+    {
+        std::string folder;
+
+        ArdourHome()
+        {
+            char pattern[] = "/tmp/vo3-ardour-XXXXXX";
+            folder = mkdtemp (pattern);
+        }
+
+        ~ArdourHome() { run ("rm -rf '" + folder + "'"); }
+
+        std::string environment() const
+        {
+            return "HOME='" + folder + "' XDG_CACHE_HOME='" + folder + "/cache' XDG_CONFIG_HOME='" + folder + "/config' "
+                   "VO3_SESSION_DIR='" + folder + "/session' VO3_LV2_URI='" VO3_LV2_URI "' ";
+        }
+
+        static std::string run (const std::string& command, int* status = nullptr)
+        {
+            std::string output;
+
+            if (auto* pipe = popen ((command + " 2>&1").c_str(), "r"))
+            {
+                char buffer[4096];
+
+                for (size_t got; (got = fread (buffer, 1, sizeof (buffer), pipe)) > 0;)
+                    output.append (buffer, got);
+
+                const auto result = pclose (pipe);
+
+                if (status != nullptr)
+                    *status = WIFEXITED (result) ? WEXITSTATUS (result) : -1;
+            }
+
+            return output;
+        }
+    };
+
+    /** "LEVEL name dB" lines, by name. */
+    std::map<std::string, double> levelsIn (const std::string& output)
+    {
+        std::map<std::string, double> levels;
+        std::istringstream lines (output);
+
+        for (std::string line; std::getline (lines, line);)
+        {
+            std::istringstream words (line);
+            std::string kind, name, value;
+
+            if (words >> kind >> name >> value && kind == "LEVEL")
+                levels[name] = value == "-inf" ? -1000.0 : std::stod (value);
+        }
+
+        return levels;
+    }
+
+    int setWholeSecond (const char* path, const struct stat*, int, FTW*)
+    {
+        // Ardour holds its scan to be stale when the library is newer than
+        // the scan, to the nanosecond, while the scan keeps whole seconds.
+        const timespec times[2] { { std::time (nullptr) - 10, 0 }, { std::time (nullptr) - 10, 0 } };
+        utimensat (AT_FDCWD, path, times, AT_SYMLINK_NOFOLLOW);
+        return 0;
+    }
+}
+
+//==============================================================================
+TEST (Ardour, TheVst3OnAMonoAndOnAStereoTrackCarriesTheBoost)
+{
+    // Ardour 7.3 gives a plug-in on a mono track two channel buffers with a
+    // mono arrangement: without the JUCE fix carried in patches/, silence.
+    ArdourHome home;
+    const auto bundle = home.folder + "/.vst3/VO-3 EQ.vst3";
+    ArdourHome::run ("mkdir -p '" + home.folder + "/.vst3' && cp -R '" VO3_BUNDLE_PATH "' '" + bundle + "'");
+    nftw (bundle.c_str(), setWholeSecond, 16, FTW_PHYS);
+
+    int status = -1;
+    const auto scanned = ArdourHome::run (home.environment() + "LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner '" + bundle + "'", &status);
+    ASSERT_EQ (status, 0) << scanned;
+
+    const auto output = ArdourHome::run (home.environment() + "ardour7-lua '" VO3_ARDOUR_SCRIPTS "/vst3-tracks.lua'", &status);
+    ASSERT_EQ (status, 0) << output;
+    const auto levels = levelsIn (output);
+    ASSERT_EQ (levels.size(), 4u) << output;
+
+    EXPECT_NEAR (levels.at ("mono-pedal") - levels.at ("mono-tone"), 15.0, 0.05) << output;
+    EXPECT_NEAR (levels.at ("stereo-pedal") - levels.at ("stereo-tone"), 15.0, 0.05) << output;
+}
+
+TEST (Ardour, AnLv2SessionReopensWithItsValuesInArdoursOwnControlsAndItsSound)
+{
+    ArdourHome home;
+    const auto lv2Path = std::string (VO3_LV2_BUNDLE_PATH).substr (0, std::string (VO3_LV2_BUNDLE_PATH).find_last_of ('/'));
+    ArdourHome::run ("mkdir -p '" + home.folder + "/lv2' && ln -s /usr/lib/lv2/core.lv2 '" + home.folder + "/lv2/core.lv2'");
+
+    int status = -1;
+    const auto output = ArdourHome::run (home.environment() + "LV2_PATH='" + lv2Path + ":" + home.folder + "/lv2' ardour7-lua '"
+                                         VO3_ARDOUR_SCRIPTS "/lv2-session.lua'", &status);
+    ASSERT_EQ (status, 0) << output;
+
+    std::map<int, double> values;
+    std::istringstream lines (output);
+
+    for (std::string line; std::getline (lines, line);)
+    {
+        std::istringstream words (line);
+        std::string kind;
+        int index = -1;
+        double value = 0;
+
+        if (words >> kind >> index >> value && kind == "VALUE")
+            values[index] = value;
+    }
+
+    ASSERT_EQ (values.size(), 10u) << output;
+    EXPECT_EQ (values[0], 4.5);
+    EXPECT_EQ (values[3], 15.0);
+    EXPECT_EQ (values[7], -3.0);
+    EXPECT_EQ (values[8], 0.0) << "the pedal's bypass";
+    EXPECT_EQ (values[9], 1.0) << "enabled";
+
+    const auto levels = levelsIn (output);
+    ASSERT_EQ (levels.size(), 2u) << output;
+    EXPECT_GT (levels.at ("saved"), -30.0 + 11.0) << "800 Hz +15 dB, level -3 dB";
+    EXPECT_NEAR (levels.at ("reopened"), levels.at ("saved"), 0.001);
+}
