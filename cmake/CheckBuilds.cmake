@@ -18,6 +18,7 @@
 
 include (ExternalProject)
 
+string (TOUPPER "${VO3_CHECK_BUILD_TYPE}" VO3_CHECK_BUILD_TYPE_UPPER)
 find_program (VO3_CLANG_CXX clang++ REQUIRED)
 find_program (VO3_CLANG_C clang REQUIRED)
 
@@ -30,9 +31,10 @@ function (vo3_add_check_build name)
         BINARY_DIR "${binary_dir}"
         CMAKE_GENERATOR "${CMAKE_GENERATOR}"
         CMAKE_ARGS
-            -DCMAKE_BUILD_TYPE=Release
-            "-DCMAKE_C_FLAGS_RELEASE=-O0 -DNDEBUG"
-            "-DCMAKE_CXX_FLAGS_RELEASE=-O0 -DNDEBUG"
+            # Not Release: JUCE's recommended flags add -O3 to that.
+            -DCMAKE_BUILD_TYPE=${VO3_CHECK_BUILD_TYPE}
+            "-DCMAKE_C_FLAGS_${VO3_CHECK_BUILD_TYPE_UPPER}=-O0 -DNDEBUG"
+            "-DCMAKE_CXX_FLAGS_${VO3_CHECK_BUILD_TYPE_UPPER}=-O0 -DNDEBUG"
             -DCMAKE_C_COMPILER=${VO3_CLANG_C}
             -DCMAKE_CXX_COMPILER=${VO3_CLANG_CXX}
             -DVO3_BUILD_BENCHMARKS=OFF
