@@ -66,23 +66,7 @@ namespace
                     outputPointers[(size_t) c] = missing ? nullptr : outputs[(size_t) c].data() + start;
                 }
 
-                Vst::AudioBusBuffers in {}, out {};
-                in.numChannels = numBuffers;
-                in.channelBuffers32 = inputPointers.data();
-                out.numChannels = numBuffers;
-                out.channelBuffers32 = outputPointers.data();
-
-                Vst::ProcessData data;
-                data.processMode = Vst::kRealtime;
-                data.symbolicSampleSize = Vst::kSample32;
-                data.numSamples = block;
-                data.numInputs = 1;
-                data.numOutputs = 1;
-                data.inputs = &in;
-                data.outputs = &out;
-                data.inputParameterChanges = start == 0 ? &changes : nullptr;
-
-                if (plugIn.processor->process (data) == kResultTrue)
+                if (plugIn.processBlock (inputPointers.data(), outputPointers.data(), numBuffers, block, start == 0 ? &changes : nullptr))
                     ++done;
             }
 

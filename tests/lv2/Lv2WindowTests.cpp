@@ -15,9 +15,9 @@
 #include <lv2/urid/urid.h>
 #include <suil/suil.h>
 
-#include <X11/Xlib.h>
+#include "helpers/XDisplay.h"   // after GoogleTest: Xlib's macros break its headers
+
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <cmath>
@@ -36,21 +36,6 @@ namespace
     // above its middle, the LED, the footswitch, the top of the first fader.
     constexpr int barX = 172, upperBarY = 170, ledX = 180, ledY = 107, footswitchX = 180, footswitchY = 330, firstFaderX = 52, firstFaderTopY = 140;
 
-    /** A connection to the X server. A server that has just closed other
-        connections may turn a new one away for a moment (EAGAIN): ask again. */
-    Display* openDisplay()
-    {
-        for (int attempt = 0; attempt < 500; ++attempt)
-        {
-            if (auto* display = XOpenDisplay (nullptr))
-                return display;
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        }
-
-        return nullptr;
-    }
-
     /** What the window told the host. */
     struct Told
     {
@@ -65,7 +50,15 @@ namespace
     public:
         explicit WindowHost (std::optional<float> scaleFactor = std::nullopt) : scale (scaleFactor.value_or (1.0f))
         {
-            display = openDisplay();
+            [[maybe_unused]] static const auto suilReady = []
+            {
+                int argc = 0;
+                char** argv = nullptr;
+                suil_init (&argc, &argv, SUIL_ARG_NONE);
+                return true;
+            }();
+
+            display = xDisplay::open();
 
             if (display == nullptr)
                 return;
@@ -182,15 +175,7 @@ namespace
         void click (int x, int y)
         {
             const auto [left, top] = origin();
-            XTestFakeMotionEvent (display, DefaultScreen (display), left + (int) std::lround (x * scale), top + (int) std::lround (y * scale), CurrentTime);
-            XFlush (display);
-            pump (60);
-            XTestFakeButtonEvent (display, 1, True, CurrentTime);
-            XFlush (display);
-            pump (60);
-            XTestFakeButtonEvent (display, 1, False, CurrentTime);
-            XFlush (display);
-            pump (60);
+            xDisplay::click (display, left + (int) std::lround (x * scale), top + (int) std::lround (y * scale), [this] { pump (60); });
         }
 
         Told told;

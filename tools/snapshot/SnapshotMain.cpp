@@ -9,7 +9,6 @@
 #include "vo3/TemporaryFiles.h"
 
 #include <csignal>
-#include <iostream>
 
 using namespace vo3cli;
 
@@ -63,14 +62,8 @@ int main (int argc, char* argv[])
         const juce::ScopedJuceInitialiser_GUI juceRuntime;
         return snapshot (parse (*findCommand ("snapshot"), std::vector<std::string> (argv + 1, argv + argc)));
     }
-    catch (const Failure& failure)
-    {
-        std::cerr << "vo3: " << failure.message << std::endl;
-        return failure.exitCode;
-    }
     catch (...)
     {
-        std::cerr << "vo3: " << describeCurrentException() << std::endl;
-        return 1;
+        return reportCurrentException();
     }
 }

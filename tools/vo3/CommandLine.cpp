@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <iostream>
 #include <new>
 #include <sstream>
 
@@ -19,6 +20,18 @@ namespace vo3cli
         catch (const std::bad_alloc&)    { return "out of memory"; }
         catch (const std::exception& e)  { return std::string ("internal error: ") + e.what(); }
         catch (...)                      { return "internal error"; }
+    }
+
+    int reportCurrentException()
+    {
+        std::cerr << "vo3: " << describeCurrentException() << std::endl;
+
+        try
+        {
+            throw;
+        }
+        catch (const Failure& failure) { return failure.exitCode; }
+        catch (...)                    { return 1; }
     }
 
     Failure usageError (const std::string& command, const std::string& message)

@@ -21,6 +21,10 @@ namespace vo3cli
         ("out of memory", a Failure's message, ...). Call it in a catch block. */
     std::string describeCurrentException();
 
+    /** Ends a command on the exception being handled: its one line on stderr,
+        and the exit code to return. Call it in a catch block. */
+    int reportCurrentException();
+
     /** A mistake in the command line: one line, a pointer to the command's help, exit code 2. */
     Failure usageError (const std::string& command, const std::string& message);
 

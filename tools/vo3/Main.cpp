@@ -140,16 +140,10 @@ int main (int argc, char* argv[])
 
         return preset (parsed);
     }
-    catch (const Failure& failure)
-    {
-        std::cerr << "vo3: " << failure.message << std::endl;
-        return failure.exitCode;
-    }
     catch (...)
     {
         // Whatever it was, it is said in one line, and the files under way
         // are removed as the stack unwinds.
-        std::cerr << "vo3: " << describeCurrentException() << std::endl;
-        return 1;
+        return reportCurrentException();
     }
 }

@@ -1,11 +1,10 @@
 #include "hosted/sdk/EditorWindow.h"
 
-#include <X11/Xlib.h>
+#include "helpers/XDisplay.h"
 
 #include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
 
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -17,21 +16,6 @@ namespace sdkHost
 {
     namespace
     {
-        /** A connection to the X server. A server that has just closed other
-            connections may turn a new one away for a moment (EAGAIN): ask again. */
-        Display* openDisplay()
-        {
-            for (int attempt = 0; attempt < 500; ++attempt)
-            {
-                if (auto* display = XOpenDisplay (nullptr))
-                    return display;
-
-                std::this_thread::sleep_for (std::chrono::milliseconds (10));
-            }
-
-            return nullptr;
-        }
-
         uint64_t nowMs()
         {
             return (uint64_t) std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -76,7 +60,7 @@ namespace sdkHost
     //==============================================================================
     EditorWindow::EditorWindow (PlugIn& plugIn, std::optional<float> contentScale)
     {
-        display = openDisplay();
+        display = xDisplay::open();
 
         if (display == nullptr || plugIn.controller == nullptr)
             return;
@@ -241,15 +225,7 @@ namespace sdkHost
     void EditorWindow::click (int x, int y)
     {
         const auto [left, top] = viewOrigin();
-        XTestFakeMotionEvent (display, DefaultScreen (display), left + x, top + y, CurrentTime);
-        XFlush (display);
-        pump (50);
-        XTestFakeButtonEvent (display, 1, True, CurrentTime);
-        XFlush (display);
-        pump (50);
-        XTestFakeButtonEvent (display, 1, False, CurrentTime);
-        XFlush (display);
-        pump (50);
+        xDisplay::click (display, left + x, top + y, [this] { pump (50); });
     }
 
     //==============================================================================

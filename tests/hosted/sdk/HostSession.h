@@ -111,24 +111,7 @@ namespace sdkHost
                     }
                 }
 
-                Vst::AudioBusBuffers in {}, out {};
-                in.numChannels = numChannels;
-                in.channelBuffers32 = inputPointers.data();
-                out.numChannels = numChannels;
-                out.channelBuffers32 = outputPointers.data();
-
-                Vst::ProcessData data;
-                data.processMode = Vst::kRealtime;
-                data.symbolicSampleSize = Vst::kSample32;
-                data.numSamples = numSamples;
-                data.numInputs = 1;
-                data.numOutputs = 1;
-                data.inputs = &in;
-                data.outputs = &out;
-                data.inputParameterChanges = &changes;
-                data.processContext = &context;
-
-                if (plugIn.processor->process (data) == kResultTrue)
+                if (plugIn.processBlock (inputPointers.data(), outputPointers.data(), numChannels, numSamples, &changes, &context))
                     ++done;
 
                 context.projectTimeSamples += numSamples;

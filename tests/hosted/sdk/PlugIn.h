@@ -130,6 +130,31 @@ namespace sdkHost
         PlugIn (const PlugIn&) = delete;
         PlugIn& operator= (const PlugIn&) = delete;
 
+        /** One call of process(), as a host's audio thread makes it: one bus
+            each way, 32-bit samples. Whether the plug-in took the block. */
+        bool processBlock (float** inputs, float** outputs, int32 numChannels, int32 numSamples,
+                           Vst::IParameterChanges* changes = nullptr, Vst::ProcessContext* context = nullptr)
+        {
+            Vst::AudioBusBuffers in {}, out {};
+            in.numChannels = numChannels;
+            in.channelBuffers32 = inputs;
+            out.numChannels = numChannels;
+            out.channelBuffers32 = outputs;
+
+            Vst::ProcessData data;
+            data.processMode = Vst::kRealtime;
+            data.symbolicSampleSize = Vst::kSample32;
+            data.numSamples = numSamples;
+            data.numInputs = 1;
+            data.numOutputs = 1;
+            data.inputs = &in;
+            data.outputs = &out;
+            data.inputParameterChanges = changes;
+            data.processContext = context;
+
+            return processor->process (data) == kResultTrue;
+        }
+
         /** The ID of the parameter with this title, or -1. */
         Vst::ParamID parameterTitled (const std::u16string& title) const
         {

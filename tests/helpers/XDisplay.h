@@ -1,0 +1,59 @@
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+/** What a program that shows plug-in windows does with Xlib, as a host does. */
+namespace xDisplay
+{
+    /** Xlib made safe for the plug-ins' threads, and an X error (a window that
+        went away first) reported rather than ending the run. Call it first. */
+    inline void prepareForPlugInWindows()
+    {
+        XInitThreads();
+        XSetErrorHandler ([] (Display*, XErrorEvent* event)
+        {
+            static int reported = 0;
+
+            if (++reported <= 3)
+                std::fprintf (stderr, "X error %d (request %d) ignored\n", (int) event->error_code, (int) event->request_code);
+
+            return 0;
+        });
+    }
+
+    /** A connection to the X server. A server that has just closed other
+        connections may turn a new one away for a moment (EAGAIN): ask again. */
+    inline Display* open()
+    {
+        for (int attempt = 0; attempt < 500; ++attempt)
+        {
+            if (auto* display = XOpenDisplay (nullptr))
+                return display;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+
+        return nullptr;
+    }
+
+    /** A real click of the first button at a point of the screen, with time
+        between its steps for the window to take each one in. */
+    template <typename Pump>
+    void click (Display* display, int screenX, int screenY, Pump&& pump)
+    {
+        XTestFakeMotionEvent (display, DefaultScreen (display), screenX, screenY, CurrentTime);
+        XFlush (display);
+        pump();
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XFlush (display);
+        pump();
+        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        XFlush (display);
+        pump();
+    }
+}
