@@ -19,7 +19,7 @@ namespace
         std::string output;   // standard output and error together
     };
 
-    /** A folder holding the LV2 specification's core (its plug-in classes) and nothing else. */
+    /** A folder holding LV2's core bundle (where the plug-in classes are defined) and nothing else. */
     std::string lv2Core()
     {
         static const auto folder = []
