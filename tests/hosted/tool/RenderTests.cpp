@@ -312,7 +312,7 @@ TEST (Vo3Render, LossyFormatsAreWrittenAtTheQualityAsked)
 struct EncodingCase
 {
     const char* name;
-    int input;                       // a companded WAV
+    int input;                       // a companded or ADPCM WAV
     std::vector<std::string> output; // OUT and the options after it
     int expected;                    // the output's libsndfile format
 
@@ -345,6 +345,7 @@ TEST_P (Vo3RenderEncodings, AreKeptWhereTheOutputHoldsThemAndTheSamplesComeBackB
 INSTANTIATE_TEST_SUITE_P (Table, Vo3RenderEncodings, ::testing::Values (
     EncodingCase { "MuLawWav", SF_FORMAT_WAV | SF_FORMAT_ULAW, { "out.wav" }, SF_FORMAT_WAV | SF_FORMAT_ULAW },
     EncodingCase { "ALawWav", SF_FORMAT_WAV | SF_FORMAT_ALAW, { "out.wav" }, SF_FORMAT_WAV | SF_FORMAT_ALAW },
+    EncodingCase { "ImaAdpcmWav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, { "out.wav" }, SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM },
     EncodingCase { "MuLawToAiff", SF_FORMAT_WAV | SF_FORMAT_ULAW, { "out.aiff" }, SF_FORMAT_AIFF | SF_FORMAT_ULAW },
     EncodingCase { "MuLawToAPipe", SF_FORMAT_WAV | SF_FORMAT_ULAW, { "-", "--type", "wav" }, SF_FORMAT_WAV | SF_FORMAT_ULAW },
     EncodingCase { "MuLawToFlacIsSixteenBits", SF_FORMAT_WAV | SF_FORMAT_ULAW, { "out.flac" }, SF_FORMAT_FLAC | SF_FORMAT_PCM_16 },
