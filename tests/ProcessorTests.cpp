@@ -137,6 +137,8 @@ TEST_P (BusLayouts, OnlyMonoToMonoAndStereoToStereoAreAccepted)
 
 namespace channelSets
 {
+namespace
+{
     using juce::AudioChannelSet;
 
     AudioChannelSet mono() { return AudioChannelSet::mono(); }
@@ -146,6 +148,7 @@ namespace channelSets
     AudioChannelSet quadraphonic() { return AudioChannelSet::quadraphonic(); }
     AudioChannelSet fivePointOne() { return AudioChannelSet::create5point1(); }
     AudioChannelSet twoDiscrete() { return AudioChannelSet::discreteChannels (2); }
+}
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, BusLayouts, ::testing::Values (

@@ -166,7 +166,7 @@ namespace vo3lv2
     }
 }
 
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
 {
     return index < std::size (vo3lv2::descriptors) ? &vo3lv2::descriptors[index] : nullptr;
 }

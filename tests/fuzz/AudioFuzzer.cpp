@@ -7,6 +7,7 @@
 
 #include "helpers/DefinitionRun.h"
 #include "helpers/SameBits.h"
+#include "FuzzerEntryPoints.h"
 
 #include <cmath>
 #include <cstdio>

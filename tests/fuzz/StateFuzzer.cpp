@@ -8,6 +8,7 @@
 #include "PluginProcessor.h"
 #include "state/StateReader.h"
 #include "helpers/StateBlocks.h"
+#include "FuzzerEntryPoints.h"
 
 #include <cstdio>
 #include <cstdlib>
