@@ -68,7 +68,7 @@ add_test (NAME clang_sanitized_lv2_window_tests
           COMMAND "${VO3_WITH_DISPLAY}" "${clang_dir}/tests/vo3_lv2_window_tests")
 set_tests_properties (clang_sanitized_engine_tests clang_sanitized_editor_tests clang_sanitized_plugin_window_tests
                       clang_sanitized_lv2_window_tests PROPERTIES
-    TIMEOUT 900 ENVIRONMENT "${sanitizer_options};VO3_TEST_TOOL=$<TARGET_FILE:vo3>" FAIL_REGULAR_EXPRESSION "${juce_checks}")
+    TIMEOUT 900 ENVIRONMENT "${sanitizer_options};${VO3_NO_DISPLAY};VO3_TEST_TOOL=$<TARGET_FILE:vo3>" FAIL_REGULAR_EXPRESSION "${juce_checks}")
 
 # Every input that once broke something is replayed, then each fuzzer runs for a
 # minute from the seeds, its new finds kept in the build tree.
@@ -90,7 +90,7 @@ foreach (kind state audio)
                       "${work}/corpus" "${PROJECT_SOURCE_DIR}/tests/fuzz/seeds/${kind}")
 
     set_tests_properties (fuzz_${kind}_regressions fuzz_${kind} PROPERTIES
-        TIMEOUT 600 ENVIRONMENT "${sanitizer_options}")
+        TIMEOUT 600 ENVIRONMENT "${sanitizer_options};${VO3_NO_DISPLAY}")
 endforeach()
 
 set (tsan_dir "${CMAKE_BINARY_DIR}/tsan")
