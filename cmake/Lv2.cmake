@@ -2,13 +2,12 @@
 # headers, with control ports that every LV2 host drives. One bundle:
 #
 #   manifest.ttl, vo3-eq.ttl   written by vo3-lv2-turtle from the port table
-#   vo3-eq.so                  the plug-ins (the same processor as the VST3)
-#   vo3-eq-ui.so               the window (the same editor), apart from the DSP
+#   vo3-eq.so                  the plug-ins: the engine alone, no framework
+#   vo3-eq-ui.so               the window (the pedal's editor, with JUCE)
 #
-# VO3EQ_LV2 builds the whole bundle.
+# VO3EQ_LV2 builds the whole bundle; without JUCE, all but the window.
 
-find_package (PkgConfig REQUIRED)
-pkg_check_modules (LV2 REQUIRED IMPORTED_TARGET lv2)
+find_path (VO3_LV2_INCLUDE_DIR lv2/core/lv2.h REQUIRED)
 
 set (VO3_LV2_BUNDLE_DIR "${CMAKE_BINARY_DIR}/lv2/VO-3 EQ.lv2")
 
@@ -23,28 +22,37 @@ add_custom_command (OUTPUT ${lv2_descriptions}
                     DEPENDS vo3-lv2-turtle
                     VERBATIM)
 
-foreach (part dsp ui)
-    set (target vo3_lv2_${part})
-    add_library (${target} MODULE)
-    vo3_link_plugin_code (${target})
-    target_link_libraries (${target} PRIVATE PkgConfig::LV2 juce::juce_recommended_config_flags)
+# A module with one entry point seen from outside and everything it needs inside.
+function (vo3_add_lv2_module target output_name)
+    add_library (${target} MODULE ${ARGN})
+    target_include_directories (${target} PRIVATE "${PROJECT_SOURCE_DIR}/source" "${VO3_LV2_INCLUDE_DIR}")
     target_compile_definitions (${target} PRIVATE VO3_LV2_URI="${VO3_LV2_URI}")
-
-    # Only the entry point is seen from outside; everything it needs is inside.
+    set_source_files_properties (${ARGN} PROPERTIES COMPILE_OPTIONS "${VO3_OWN_CODE_OPTIONS}")
     set_target_properties (${target} PROPERTIES
         PREFIX ""
+        OUTPUT_NAME ${output_name}
         LIBRARY_OUTPUT_DIRECTORY "${VO3_LV2_BUNDLE_DIR}"
         CXX_VISIBILITY_PRESET hidden
         VISIBILITY_INLINES_HIDDEN ON)
     target_link_options (${target} PRIVATE -Wl,--no-undefined)
     vo3_allow_sanitizer_runtime_from_host (${target})
-endforeach()
+endfunction()
 
-target_sources (vo3_lv2_dsp PRIVATE source/lv2/Lv2Plugin.cpp)
-target_sources (vo3_lv2_ui PRIVATE source/lv2/Lv2Ui.cpp)
-set_source_files_properties (source/lv2/Lv2Plugin.cpp source/lv2/Lv2Ui.cpp PROPERTIES COMPILE_OPTIONS "${VO3_OWN_CODE_OPTIONS}")
-set_target_properties (vo3_lv2_dsp PROPERTIES OUTPUT_NAME vo3-eq)
-set_target_properties (vo3_lv2_ui PROPERTIES OUTPUT_NAME vo3-eq-ui)
+# The audio library: every host loads it into its audio process, so it holds
+# the engine and nothing else, and leaves out what it does not use.
+vo3_add_lv2_module (vo3_lv2_dsp vo3-eq source/lv2/Lv2Plugin.cpp)
+target_link_libraries (vo3_lv2_dsp PRIVATE vo3_engine)
+target_compile_options (vo3_lv2_dsp PRIVATE -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections)
+target_link_options (vo3_lv2_dsp PRIVATE -Wl,--gc-sections -Wl,--as-needed)
 
-add_custom_target (VO3EQ_LV2 ALL DEPENDS ${lv2_descriptions} vo3_lv2_dsp vo3_lv2_ui)
+set (lv2_parts ${lv2_descriptions} vo3_lv2_dsp)
+
+if (TARGET VO3EQ)
+    vo3_add_lv2_module (vo3_lv2_ui vo3-eq-ui source/lv2/Lv2Ui.cpp)
+    vo3_link_plugin_code (vo3_lv2_ui)
+    target_link_libraries (vo3_lv2_ui PRIVATE juce::juce_recommended_config_flags)
+    list (APPEND lv2_parts vo3_lv2_ui)
+endif()
+
+add_custom_target (VO3EQ_LV2 ALL DEPENDS ${lv2_parts})
 set_target_properties (VO3EQ_LV2 PROPERTIES JUCE_PLUGIN_ARTEFACT_FILE "${VO3_LV2_BUNDLE_DIR}")

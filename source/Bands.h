@@ -30,4 +30,8 @@ namespace vo3
 
     /** Every gain and the output level share this range, in dB. */
     inline constexpr float minimumDb = -15.0f, maximumDb = 15.0f, stepDb = 0.01f;
+
+    /** The nine parameters in host order, by index: the seven bands (the band
+        number is the index), the output level, the bypass switch. */
+    inline constexpr int levelParameter = numBands, bypassParameter = numBands + 1, numParameters = numBands + 2;
 }

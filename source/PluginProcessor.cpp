@@ -58,10 +58,7 @@ const juce::String Vo3Processor::getName() const { return "VO-3 EQ"; }
 void Vo3Processor::prepareToPlay (double sampleRate, int)
 {
     currentSampleRate = sampleRate;
-
-    for (auto& channel : channels)
-        channel.prepare (sampleRate);
-
+    vo3::prepare (channels, sampleRate);
     setLatencySamples (0);
 }
 
@@ -69,33 +66,26 @@ void Vo3Processor::releaseResources() {}
 
 void Vo3Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    juce::ScopedNoDenormals noDenormals;
-
     const auto numSamples = buffer.getNumSamples();
 
     for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
         buffer.clear (channel, 0, numSamples);
 
-    // Bypass leaves the audio and the channels' state exactly as they are, so
-    // the filters carry on from where they stopped when bypass is released.
-    if (bypassRaw->load() > 0.5f)
+    const auto settings = vo3::BlockSettings::take ([this] (int parameter) { return rawValue (parameter).load(); });
+
+    if (settings.bypassed)
         return;
 
-    std::array<float, numBands> bandGains;
+    vo3::processBlock (channels, buffer.getArrayOfWritePointers(), juce::jmin (buffer.getNumChannels(), 2), numSamples,
+                       settings, currentSampleRate);
+}
 
-    for (size_t band = 0; band < bandGains.size(); ++band)
-        bandGains[band] = bandGainRaw[band]->load();
+std::atomic<float>& Vo3Processor::rawValue (int parameter) const
+{
+    if (parameter == vo3::bypassParameter)
+        return *bypassRaw;
 
-    const auto level = levelRaw->load();
-    const auto numChannels = juce::jmin (buffer.getNumChannels(), 2);
-    const auto sampleRate = (float) currentSampleRate;
-
-    if (numChannels == 1)
-        Vo3Channel::processBlock (channels[0], buffer.getWritePointer (0), nullptr, nullptr,
-                                  numSamples, bandGains.data(), level, sampleRate);
-    else if (numChannels == 2)
-        Vo3Channel::processBlock (channels[0], buffer.getWritePointer (0), &channels[1], buffer.getWritePointer (1),
-                                  numSamples, bandGains.data(), level, sampleRate);
+    return parameter == vo3::levelParameter ? *levelRaw : *bandGainRaw[(size_t) parameter];
 }
 
 double Vo3Processor::getTailLengthSeconds() const { return 0.0; }

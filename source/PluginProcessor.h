@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Bands.h"
-#include "dsp/Vo3Channel.h"
+#include "engine/Engine.h"
 #include "state/StateReader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -66,11 +66,12 @@ public:
 private:
     juce::ValueTree parameterTreeFrom (const vo3::SavedState&);
     double restoredValue (const juce::RangedAudioParameter&, const vo3::SavedParameter&);
+    std::atomic<float>& rawValue (int parameter) const;
 
     std::array<std::atomic<float>*, numBands> bandGainRaw {};
     std::atomic<float>* levelRaw = nullptr;
     std::atomic<float>* bypassRaw = nullptr;
-    std::array<Vo3Channel, 2> channels;
+    vo3::ChannelPair channels;
     std::vector<const juce::RangedAudioParameter*> parametersInSavedOrder;
     double currentSampleRate = 44100.0;
 

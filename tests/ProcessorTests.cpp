@@ -2,6 +2,10 @@
 #include "helpers/Signals.h"
 #include "dsp/ChannelDefinition.h"
 #include "helpers/DefinitionRun.h"
+#include "helpers/SameBits.h"
+
+#include <cstring>
+#include <limits>
 
 using namespace processorDriver;
 
@@ -92,6 +96,46 @@ TEST (ParameterSet, HostValuesLandOnTheHundredthOfADecibelGrid)
         const auto value = plain (processor, "level");
         const auto steps = (value + 15.0f) / 0.01f;
         EXPECT_NEAR (steps, std::round (steps), 1.0e-3f) << normalised << " gave " << value;
+    }
+}
+
+TEST (ParameterSet, TheEnginesConversionsGiveWhatJucesParametersGiveBitForBit)
+{
+    // Formats without JUCE's parameters (the LV2) turn a host's value into
+    // the parameter's with the engine's own copy of JUCE's conversions. Both
+    // must reach the audio path as the very same float.
+    Vo3Processor processor;
+    auto* level = processor.apvts.getParameter ("level");
+    auto* raw = processor.apvts.getRawParameterValue ("level");
+
+    std::vector<float> values;
+
+    for (float v = -0.05f; v < 1.05f; v += 1.0f / 65536.0f)   // normalised values, finely
+        values.push_back (v);
+
+    for (float v = -16.0f; v < 16.0f; v += 1.0f / 4096.0f)     // plain values in dB, finely
+        values.push_back (v);
+
+    for (uint32_t bits = 0x00800000u; bits < 0x7f800000u; bits += 0x00001f3du)   // every binade, both signs
+    {
+        float v;
+        std::memcpy (&v, &bits, sizeof v);
+        values.push_back (v);
+        values.push_back (-v);
+    }
+
+    values.insert (values.end(), { 0.0f, -0.0f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                   std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max() });
+
+    for (const auto value : values)
+    {
+        // As a VST3 host sets it: a normalised value.
+        level->setValueNotifyingHost (value);
+        ASSERT_TRUE (exactSamples::sameBits (vo3::GainRange::fromHostValue (value, 123.0f), raw->load())) << value;
+
+        // As the LV2 port held it before: a plain value, in dB.
+        level->setValueNotifyingHost (level->convertTo0to1 (value));
+        ASSERT_TRUE (exactSamples::sameBits (vo3::GainRange::fromPlainValue (value, 123.0f), raw->load())) << value;
     }
 }
 

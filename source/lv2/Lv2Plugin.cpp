@@ -1,132 +1,150 @@
 /*  The LV2 plug-ins, stereo and mono: control ports a host writes and shows
-    (nine parameters and the host's own bypass), audio ports, and inside the
-    same processor the VST3 runs, driven the same way: a port's value reaches
-    the parameter exactly as a VST3 host's value does, and each block goes
-    through processBlock.
+    (nine parameters and the host's own bypass) and audio ports, over the
+    same engine the VST3 runs. A port's value reaches the parameter exactly as
+    a VST3 host's value does, and each block goes through the same step, so
+    the two sound the same to the bit.
+
+    Nothing but the engine is in here: no framework, no global state, nothing
+    allocated, locked or logged once instantiated. Every host, from a DAW to
+    ffmpeg or a pedalboard, loads this into its audio process.
 */
 
-#include "PluginProcessor.h"
+#include "engine/BypassCrossfade.h"
+#include "engine/Engine.h"
 #include "lv2/Lv2Ports.h"
 
 #include <lv2/core/lv2.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace vo3lv2
 {
-    namespace
-    {
-        /** A parameter's port, and what the processor last took from it. */
-        struct ParameterPort
-        {
-            const float* value = nullptr;
-            float applied = 0.0f;
-            juce::RangedAudioParameter* parameter = nullptr;
-            std::atomic<float>* raw = nullptr;   // the value the processor reads, per block
-        };
-    }
-
     class Instance
     {
     public:
         Instance (const Variant& variantToRun, double sampleRate) : variant (variantToRun), rate (sampleRate)
         {
-            const auto set = variant.numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-            juce::AudioProcessor::BusesLayout layout;
-            layout.inputBuses.add (set);
-            layout.outputBuses.add (set);
-            processor.setBusesLayout (layout);
-
             for (int index = 0; index < numParameterPorts; ++index)
-            {
-                auto& port = parameters[(size_t) index];
-                port.parameter = processor.apvts.getParameter (controlPorts[(size_t) index].symbol);
-                port.raw = processor.apvts.getRawParameterValue (controlPorts[(size_t) index].symbol);
-                port.applied = controlPorts[(size_t) index].defaultValue;
-                jassert (port.parameter != nullptr && port.raw != nullptr);
-            }
+                parameters[(size_t) index] = taken[(size_t) index] = controlPorts[(size_t) index].defaultValue;
+
+            fade.setRate (rate);
         }
 
-        void connect (uint32_t index, void* data)
+        void connect (uint32_t index, void* data) noexcept
         {
-            if (index < (uint32_t) numParameterPorts)
-                parameters[index].value = static_cast<const float*> (data);
-            else if (index == (uint32_t) enabledPort)
-                enabled = static_cast<const float*> (data);
+            if (index < (uint32_t) numControlPorts)
+                controls[index] = static_cast<const float*> (data);
             else if (index >= (uint32_t) variant.input (0) && index < (uint32_t) variant.output (0))
                 inputs[index - (uint32_t) variant.input (0)] = static_cast<const float*> (data);
             else if (index >= (uint32_t) variant.output (0) && index < (uint32_t) variant.numPorts())
                 outputs[index - (uint32_t) variant.output (0)] = static_cast<float*> (data);
         }
 
-        void activate()
+        /** A new stream: the equaliser starts flat and glides to the
+            settings, and the host's bypass starts where its port stands. */
+        void activate() noexcept
         {
-            processor.setRateAndBufferSizeDetails (rate, maximumBlock);
-            processor.prepareToPlay (rate, maximumBlock);
+            vo3::prepare (channels, rate);
+            takeControlPorts();
+            fade.jumpTo (enabled);
         }
 
-        void deactivate()
-        {
-            processor.releaseResources();
-        }
-
-        void run (uint32_t numSamples)
+        void run (uint32_t numSamples) noexcept
         {
             takeControlPorts();
+            fade.headFor (enabled);
 
-            for (int c = 0; c < variant.numChannels; ++c)
-                if (outputs[(size_t) c] != inputs[(size_t) c] && numSamples > 0)
-                    std::memcpy (outputs[(size_t) c], inputs[(size_t) c], sizeof (float) * numSamples);
-
-            // The host's bypass is the VST3 host bypass: the audio passes and
-            // the equaliser stands still until it ends.
-            if (hostBypassed)
+            if (! audioConnected())
                 return;
 
-            juce::AudioBuffer<float> buffer (outputs.data(), variant.numChannels, (int) numSamples);
-            processor.processBlock (buffer, midi);
+            const auto length = (int) std::min (numSamples, (uint32_t) 0x7fffffff);
+
+            for (int c = 0; c < variant.numChannels; ++c)
+                if (outputs[(size_t) c] != inputs[(size_t) c])
+                    std::memmove (outputs[(size_t) c], inputs[(size_t) c], sizeof (float) * (size_t) length);
+
+            // Fully bypassed by the host, the equaliser stands still until it
+            // is enabled again, and the audio passes exactly as it came.
+            for (int done = 0; done < length && ! fade.isFullyOff();)
+            {
+                float* audio[2] = { outputs[0] + done, variant.numChannels > 1 ? outputs[1] + done : nullptr };
+
+                if (fade.isFullyOn())
+                {
+                    process (audio, length - done);
+                    break;
+                }
+
+                const auto chunk = std::min ({ length - done, fade.remaining(), maximumFadeChunk });
+                const float* dry[2] = { fadeDry[0].data(), fadeDry[1].data() };
+
+                for (int c = 0; c < variant.numChannels; ++c)
+                    std::memcpy (fadeDry[(size_t) c].data(), audio[c], sizeof (float) * (size_t) chunk);
+
+                process (audio, chunk);
+                fade.mix (audio, dry, variant.numChannels, chunk);
+                done += chunk;
+            }
         }
 
     private:
-        /** What a port holds reaches the parameter as a VST3 host's value
-            does: made normalised, snapped to the parameter's grid, clamped to
-            its range. A value that is no number leaves it as it was. Only the
-            parameter's own atomic values are written: nothing here locks. */
-        void takeControlPorts()
+        static constexpr int maximumFadeChunk = 256;
+
+        void process (float* const* audio, int numSamples) noexcept
         {
-            for (auto& port : parameters)
-            {
-                if (port.value == nullptr)
-                    continue;
-
-                const auto value = *port.value;
-
-                if (! std::isfinite (value) || value == port.applied)
-                    continue;
-
-                port.applied = value;
-                port.parameter->setValue (port.parameter->convertTo0to1 (value));
-                port.raw->store (port.parameter->convertFrom0to1 (port.parameter->getValue()));
-            }
-
-            if (enabled != nullptr && ! std::isnan (*enabled))
-                hostBypassed = ! (*enabled > 0.5f);
+            const auto settings = vo3::BlockSettings::take ([this] (int parameter) { return parameters[(size_t) parameter]; });
+            vo3::processBlock (channels, audio, variant.numChannels, numSamples, settings, rate);
         }
 
-        static constexpr int maximumBlock = 8192;   // the processor allocates nothing per block size
+        bool audioConnected() const noexcept
+        {
+            for (int c = 0; c < variant.numChannels; ++c)
+                if (inputs[(size_t) c] == nullptr || outputs[(size_t) c] == nullptr)
+                    return false;
+
+            return true;
+        }
+
+        /** What a port holds reaches its parameter as a VST3 host's value
+            does: on the grid, within the range. Only a port that moved is
+            taken again, and a value that is no number changes nothing. */
+        void takeControlPorts() noexcept
+        {
+            for (int index = 0; index < numParameterPorts; ++index)
+            {
+                const auto* port = controls[(size_t) index];
+
+                if (port == nullptr || *port == taken[(size_t) index])
+                    continue;
+
+                const auto value = *port;
+                taken[(size_t) index] = value;
+                auto& parameter = parameters[(size_t) index];
+
+                parameter = index == vo3::bypassParameter ? vo3::Switch::fromValue (value, parameter)
+                                                          : vo3::GainRange::fromPlainValue (value, parameter);
+            }
+
+            // The host's own bypass, as LV2 defines it: above 0 processes.
+            if (const auto* port = controls[(size_t) enabledPort]; port != nullptr && ! std::isnan (*port))
+                enabled = *port > 0.0f;
+        }
 
         const Variant& variant;
         const double rate;
 
-        // JUCE's runtime, for the parameter state: no thread, no window.
-        const juce::ScopedJuceInitialiser_GUI juceRuntime;
-        Vo3Processor processor;
-        juce::MidiBuffer midi;
+        vo3::ChannelPair channels;
+        std::array<float, numParameterPorts> parameters {};   // what the audio path reads
+        std::array<float, numParameterPorts> taken {};        // the port values they came from
+        bool enabled = true;
+        vo3::BypassCrossfade fade;
+        std::array<std::array<float, maximumFadeChunk>, 2> fadeDry {};
 
-        std::array<ParameterPort, numParameterPorts> parameters;
-        const float* enabled = nullptr;
-        bool hostBypassed = false;
+        std::array<const float*, numControlPorts> controls {};
         std::array<const float*, 2> inputs {};
         std::array<float*, 2> outputs {};
     };
@@ -137,14 +155,12 @@ namespace vo3lv2
         template <const Variant& variant>
         LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const*)
         {
-            try
-            {
-                return new Instance (variant, sampleRate);
-            }
-            catch (...)
-            {
+            if (! std::isfinite (sampleRate) || sampleRate <= 0.0)
                 return nullptr;
-            }
+
+            // From the C library's heap, so that the library needs no C++ runtime.
+            auto* memory = std::malloc (sizeof (Instance));
+            return memory != nullptr ? new (memory) Instance (variant, sampleRate) : nullptr;
         }
 
         Instance& instance (LV2_Handle handle) { return *static_cast<Instance*> (handle); }
@@ -152,8 +168,12 @@ namespace vo3lv2
         void connectPort (LV2_Handle handle, uint32_t port, void* data) { instance (handle).connect (port, data); }
         void activate (LV2_Handle handle) { instance (handle).activate(); }
         void run (LV2_Handle handle, uint32_t numSamples) { instance (handle).run (numSamples); }
-        void deactivate (LV2_Handle handle) { instance (handle).deactivate(); }
-        void cleanup (LV2_Handle handle) { delete &instance (handle); }
+        void deactivate (LV2_Handle) {}
+        void cleanup (LV2_Handle handle)
+        {
+            instance (handle).~Instance();
+            std::free (handle);
+        }
         const void* extensionData (const char*) { return nullptr; }
 
         template <const Variant& variant>

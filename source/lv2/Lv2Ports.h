@@ -20,24 +20,29 @@ namespace vo3lv2
         const char* symbol;
         const char* name;
         float minimum, maximum, defaultValue;
-        bool toggled;
+        bool toggled;              // an on/off switch
+        bool inDecibels;
+        const char* designation;   // what the port is to the host, if anything: an LV2 URI
     };
 
-    inline constexpr int numParameterPorts = vo3::numBands + 2;   // the bands, "level", "bypass"
-    inline constexpr int enabledPort = numParameterPorts;          // the host's bypass, as lv2:enabled
+    inline constexpr int numParameterPorts = vo3::numParameters;    // the bands, "level", "bypass"
+    inline constexpr int enabledPort = numParameterPorts;           // the host's bypass
     inline constexpr int numControlPorts = numParameterPorts + 1;
     inline constexpr int firstAudioPort = numControlPorts;
+
+    inline constexpr const char* lv2Enabled = "http://lv2plug.in/ns/lv2core#enabled";
 
     inline constexpr std::array<ControlPort, numControlPorts> controlPorts = []
     {
         std::array<ControlPort, numControlPorts> ports {};
 
         for (int band = 0; band < vo3::numBands; ++band)
-            ports[(std::size_t) band] = { vo3::bands[(std::size_t) band].id, vo3::bands[(std::size_t) band].name, vo3::minimumDb, vo3::maximumDb, 0.0f, false };
+            ports[(std::size_t) band] = { vo3::bands[(std::size_t) band].id, vo3::bands[(std::size_t) band].name,
+                                          vo3::minimumDb, vo3::maximumDb, 0.0f, false, true, nullptr };
 
-        ports[vo3::numBands] = { "level", "Level", vo3::minimumDb, vo3::maximumDb, 0.0f, false };
-        ports[vo3::numBands + 1] = { "bypass", "Bypass", 0.0f, 1.0f, 0.0f, true };
-        ports[enabledPort] = { "enabled", "Enabled", 0.0f, 1.0f, 1.0f, true };
+        ports[vo3::levelParameter] = { "level", "Level", vo3::minimumDb, vo3::maximumDb, 0.0f, false, true, nullptr };
+        ports[vo3::bypassParameter] = { "bypass", "Bypass", 0.0f, 1.0f, 0.0f, true, false, nullptr };
+        ports[enabledPort] = { "enabled", "Enabled", 0.0f, 1.0f, 1.0f, true, false, lv2Enabled };
         return ports;
     }();
 

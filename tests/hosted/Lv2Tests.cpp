@@ -150,14 +150,29 @@ TEST (Lv2Plugin, BothBypassesPassTheInputBitForBit)
     ASSERT_NE (pedalBypassed, nullptr);
     EXPECT_TRUE (sameSamples (run (*pedalBypassed, input, bypassed), input));
 
-    // The host's own, as a host switches it: its bypass parameter is the port lv2:enabled.
+    // The host's own, as a host switches it while playing: its bypass
+    // parameter is the port lv2:enabled, and the switch fades over 10 ms.
     auto hostBypassed = loadLv2 (stereoUri);
     ASSERT_NE (hostBypassed, nullptr);
     ASSERT_TRUE (hostBypassed->setBusesLayout (layoutFor (2)));
     hostBypassed->prepareToPlay (48000.0, 512);
     setPlain (*hostBypassed, someSettings);
     hostBypassed->getBypassParameter()->setValueNotifyingHost (1.0f);
-    EXPECT_TRUE (sameSamples (processedInBlocks (*hostBypassed, input, 512), input));
+    const auto played = processedInBlocks (*hostBypassed, input, 512);
+
+    const auto fade = 480;
+    const auto afterTheFade = [&] (const juce::AudioBuffer<float>& buffer)
+    {
+        juce::AudioBuffer<float> rest (2, buffer.getNumSamples() - fade);
+
+        for (int c = 0; c < 2; ++c)
+            rest.copyFrom (c, 0, buffer, c, fade, rest.getNumSamples());
+
+        return rest;
+    };
+
+    EXPECT_TRUE (sameSamples (afterTheFade (played), afterTheFade (input)));
+    EXPECT_FALSE (sameSamples (played, input)) << "the equalised signal fades out first";
 }
 
 TEST (Lv2Plugin, AHostsSavedSessionRestoresEveryValueAndTheSameSound)
