@@ -18,11 +18,17 @@ namespace
     const char* const uiBinary = "vo3-eq-ui.so";
     const char* const description = "vo3-eq.ttl";
 
+    /** A float as a Turtle decimal that reads back as the very same float. */
     std::string number (float value)
     {
-        char text[32];
-        std::snprintf (text, sizeof (text), "%.1f", (double) value);
-        return text;
+        char text[48];
+        std::snprintf (text, sizeof (text), "%.9g", (double) value);
+        std::string written = text;
+
+        if (written.find_first_of (".e") == std::string::npos)
+            written += ".0";
+
+        return written;
     }
 
     /** A release's LV2 version: LV2 reads an odd or zero minor version, or an
@@ -65,11 +71,14 @@ namespace
             << "\t\tlv2:minimum " << number (port.minimum) << " ;\n"
             << "\t\tlv2:maximum " << number (port.maximum);
 
-        if (index == vo3lv2::enabledPort)
-            out << " ;\n\t\tlv2:designation lv2:enabled";
+        if (port.designation != nullptr)
+            out << " ;\n\t\tlv2:designation <" << port.designation << ">";
+
+        if (port.inDecibels)
+            out << " ;\n\t\tunits:unit units:db";
 
         if (port.toggled)
-            out << " ;\n\t\tlv2:portProperty lv2:toggled";
+            out << " ;\n\t\tlv2:portProperty lv2:integer , lv2:toggled";
         else
             out << " ;\n\t\tpprops:rangeSteps " << (int) ((port.maximum - port.minimum) / vo3::stepDb + 1.5f);
 
@@ -88,6 +97,7 @@ namespace
                "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
                "@prefix rdfs:   <http://www.w3.org/2000/01/rdf-schema#> .\n"
                "@prefix ui:     <http://lv2plug.in/ns/extensions/ui#> .\n"
+               "@prefix units:  <http://lv2plug.in/ns/extensions/units#> .\n"
                "@prefix urid:   <http://lv2plug.in/ns/ext/urid#> .\n";
 
         for (const auto& variant : vo3lv2::variants)

@@ -110,7 +110,29 @@ TEST (Lv2DebianTools, Lv2lsAndLv2infoFindAndDescribeBothPlugInsAndTheirPorts)
         for (const auto* ranged : { "Minimum:     -15.000000\n\t\tMaximum:     15.000000\n\t\tDefault:     0.000000",
                                     "Minimum:     0.000000\n\t\tMaximum:     1.000000\n\t\tDefault:     1.000000" })
             EXPECT_NE (info.find (ranged), std::string::npos) << ranged << "\n" << info;
+
+        // Both switches are on/off integers, as Debian's peers mark them; the host's is designated its bypass.
+        for (const auto* symbol : { "bypass", "enabled" })
+        {
+            const auto port = info.substr (info.find (std::string ("Symbol:      ") + symbol));
+            const auto properties = port.substr (0, port.find ("\n\n"));
+            EXPECT_NE (properties.find ("lv2core#toggled"), std::string::npos) << properties;
+            EXPECT_NE (properties.find ("lv2core#integer"), std::string::npos) << properties;
+        }
+
+        EXPECT_NE (info.find ("Symbol:      enabled\n\t\tName:        Enabled\n\t\tDesignation: http://lv2plug.in/ns/lv2core#enabled"),
+                   std::string::npos) << info;
     }
+
+    // Hosts show the eight gains and the level in dB: every plug-in's eight dB ports say so.
+    const auto triples = runCommand ("sordi " + quoted (bundle().getChildFile ("vo3-eq.ttl").getFullPathName().toStdString())).output;
+    const std::string inDecibelsTriple = "<http://lv2plug.in/ns/extensions/units#unit> <http://lv2plug.in/ns/extensions/units#db>";
+    size_t inDecibels = 0;
+
+    for (auto at = triples.find (inDecibelsTriple); at != std::string::npos; at = triples.find (inDecibelsTriple, at + 1))
+        ++inDecibels;
+
+    EXPECT_EQ (inDecibels, 16u) << triples;
 }
 
 TEST (Lv2DebianTools, Lv2ValidateFindsNoErrorInTheDescription)
