@@ -47,7 +47,7 @@ endfunction()
 
 vo3_add_check_build (clang
     CMAKE_ARGS -DVO3_SANITIZERS=address,undefined -DVO3_JUCE_SANITIZERS=address -DVO3_CHECKED=ON -DVO3_BUILD_FUZZERS=ON
-    TARGETS vo3_engine_tests vo3_editor_tests vo3_state_fuzzer vo3_audio_fuzzer
+    TARGETS vo3_engine_tests vo3_core_tests vo3_editor_tests vo3_state_fuzzer vo3_audio_fuzzer vo3_lv2_fuzzer
             VO3EQ_VST3 VO3EQ_Standalone vo3_plugin_window_tests VO3EQ_LV2 vo3_lv2_window_tests)
 vo3_add_check_build (tsan
     CMAKE_ARGS -DVO3_SANITIZERS=thread
@@ -60,13 +60,14 @@ set (sanitizer_options
 set (juce_checks "Leaked objects detected;JUCE Assertion failure")
 
 add_test (NAME clang_sanitized_engine_tests COMMAND "${clang_dir}/tests/vo3_engine_tests")
+add_test (NAME clang_sanitized_core_tests COMMAND "${clang_dir}/tests/engine/vo3_core_tests")
 add_test (NAME clang_sanitized_editor_tests
           COMMAND "${VO3_WITH_DISPLAY}" "${clang_dir}/tests/vo3_editor_tests")
 add_test (NAME clang_sanitized_plugin_window_tests
           COMMAND "${VO3_WITH_DISPLAY}" "${clang_dir}/tests/vo3_plugin_window_tests")
 add_test (NAME clang_sanitized_lv2_window_tests
           COMMAND "${VO3_WITH_DISPLAY}" "${clang_dir}/tests/vo3_lv2_window_tests")
-set_tests_properties (clang_sanitized_engine_tests clang_sanitized_editor_tests clang_sanitized_plugin_window_tests
+set_tests_properties (clang_sanitized_engine_tests clang_sanitized_core_tests clang_sanitized_editor_tests clang_sanitized_plugin_window_tests
                       clang_sanitized_lv2_window_tests PROPERTIES
     TIMEOUT 900 ENVIRONMENT "${sanitizer_options};${VO3_NO_DISPLAY};VO3_TEST_TOOL=$<TARGET_FILE:vo3>" FAIL_REGULAR_EXPRESSION "${juce_checks}")
 
@@ -74,7 +75,7 @@ set_tests_properties (clang_sanitized_engine_tests clang_sanitized_editor_tests 
 # minute from the seeds, its new finds kept in the build tree.
 set (fuzz_seconds 60 CACHE STRING "How long each fuzzer runs in the test command")
 
-foreach (kind state audio)
+foreach (kind state audio lv2)
     set (fuzzer "${clang_dir}/tests/fuzz/vo3_${kind}_fuzzer")
     set (work "${CMAKE_BINARY_DIR}/fuzzing/${kind}")
     file (MAKE_DIRECTORY "${work}/corpus" "${work}/crashes")

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Fuzzes the saved-state reader and the audio path for longer than the test
+# Fuzzes the saved-state reader, the audio path and the LV2 entry points for longer than the test
 # command does (a minute each there).
 #
-#   scripts/fuzz.sh [seconds per fuzzer, default 3600] [state] [audio]
+#   scripts/fuzz.sh [seconds per fuzzer, default 3600] [state] [audio] [lv2]
 #
 # Inputs that add coverage collect in build/fuzzing/KIND/corpus and are reused
 # by later runs; an input that breaks something is written to
@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-3600}"
 shift || true
 kinds=("$@")
-[ ${#kinds[@]} -gt 0 ] || kinds=(state audio)
+[ ${#kinds[@]} -gt 0 ] || kinds=(state audio lv2)
 
 scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVO3_BUILD_TESTS=ON -DVO3_CHECK_BUILDS=ON
