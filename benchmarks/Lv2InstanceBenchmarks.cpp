@@ -1,6 +1,7 @@
 /*  What an LV2 plug-in instance costs a host: 100 stereo instances made,
     activated and run for one block, the resident memory they add reported
-    per instance, and the time to make, start and end one.
+    per instance (with what loading the library adds), and the time to make,
+    start and end one (items are instances).
 
     The library is this build's, or the one VO3_LV2_LIBRARY names (to
     measure another build of it the same way).
@@ -71,44 +72,73 @@ namespace
         }
     };
 
+    /** Resident memory, measured once, in a process that has not loaded the library before. */
+    struct Footprint
+    {
+        double libraryKiB = 0, perInstanceKiB = 0;
+        std::string error;
+    };
+
+    const Footprint& footprint()
+    {
+        static const Footprint measured = []
+        {
+            Footprint result;
+            const auto before = residentBytes();
+            static lv2Library::Library library (libraryPath());   // stays loaded, as in a host
+            const auto* plugIn = library.descriptor (vo3lv2::stereo.uri);
+
+            if (plugIn == nullptr)
+            {
+                result.error = "cannot load " + libraryPath() + ": " + library.error;
+                return result;
+            }
+
+            static HostBuffers host;
+            const auto loaded = residentBytes();
+
+            for (int i = 0; i < numInstances; ++i)
+                host.start (*plugIn);   // left running, as a host's instances are
+
+            result.libraryKiB = (double) (loaded - before) / 1024.0;
+            result.perInstanceKiB = (double) (residentBytes() - loaded) / 1024.0 / numInstances;
+            return result;
+        }();
+
+        return measured;
+    }
+
     void Lv2StereoInstances (benchmark::State& state)
     {
-        const auto before = residentBytes();
-        lv2Library::Library library (libraryPath());
-        const auto* plugIn = library.descriptor (vo3lv2::stereo.uri);
+        const auto& memory = footprint();
 
-        if (plugIn == nullptr)
+        if (! memory.error.empty())
         {
-            state.SkipWithError (("cannot load " + libraryPath() + ": " + library.error).c_str());
+            state.SkipWithError (memory.error.c_str());
             return;
         }
 
+        lv2Library::Library library (libraryPath());
+        const auto& plugIn = *library.descriptor (vo3lv2::stereo.uri);
         HostBuffers host;
         std::vector<LV2_Handle> instances;
-        const auto loaded = residentBytes();
-        bool measured = false;
 
         for (auto _ : state)
         {
             for (int i = 0; i < numInstances; ++i)
-                instances.push_back (host.start (*plugIn));
-
-            if (! measured)
-            {
-                state.counters["library_KiB"] = (double) (loaded - before) / 1024.0;
-                state.counters["per_instance_KiB"] = (double) (residentBytes() - loaded) / 1024.0 / numInstances;
-                measured = true;
-            }
+                instances.push_back (host.start (plugIn));
 
             for (auto* handle : instances)
             {
-                plugIn->deactivate (handle);
-                plugIn->cleanup (handle);
+                plugIn.deactivate (handle);
+                plugIn.cleanup (handle);
             }
 
             instances.clear();
         }
 
+        state.counters["library_KiB"] = memory.libraryKiB;
+        state.counters["per_instance_KiB"] = memory.perInstanceKiB;
         state.SetItemsProcessed (state.iterations() * numInstances);
     }
 }
