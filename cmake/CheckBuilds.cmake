@@ -40,7 +40,10 @@ function (vo3_add_check_build name)
             -DVO3_BUILD_BENCHMARKS=OFF
             -DVO3_CHECK_BUILDS=OFF
             ${check_CMAKE_ARGS}
-        BUILD_COMMAND $(MAKE) ${check_TARGETS}
+        # The build system first brings itself up to date: a target new since the
+        # tree was configured is then known.
+        BUILD_COMMAND $(MAKE) cmake_check_build_system
+        COMMAND $(MAKE) ${check_TARGETS}
         INSTALL_COMMAND ""
         BUILD_ALWAYS ON)
 endfunction()

@@ -70,9 +70,10 @@ namespace
 //==============================================================================
 TEST (BlockSettings, ReadTheBypassSwitchFirstAndNothingElseWhenItIsOn)
 {
-    for (const auto& [bypass, bypassed] : { std::pair { 0.0f, false }, std::pair { 0.5f, false }, std::pair { 0.51f, true },
-                                            std::pair { 1.0f, true } })
+    for (const auto& [switchValue, bypassed] : { std::pair { 0.0f, false }, std::pair { 0.5f, false }, std::pair { 0.51f, true },
+                                                 std::pair { 1.0f, true } })
     {
+        const auto bypass = switchValue;
         std::vector<int> read;
         const auto settings = vo3::BlockSettings::take ([&] (int parameter)
         {
@@ -102,6 +103,8 @@ struct EngineCase
     int numChannels;
     double rate;
     std::vector<float> (*signal) (size_t length);
+
+    friend void PrintTo (const EngineCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class EngineMatchesDefinition : public ::testing::TestWithParam<EngineCase> {};

@@ -81,6 +81,8 @@ struct SwitchCase
     const char* name;
     const vo3lv2::Variant* variant;
     bool inPlace;
+
+    friend void PrintTo (const SwitchCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Lv2HostBypass : public ::testing::TestWithParam<SwitchCase> {};
