@@ -85,18 +85,6 @@ int main (int argc, char* argv[])
             return 0;
         }
 
-        if (first == "manpage")   // for the build, which installs the manual page made from the help
-        {
-            const auto page = manPage();
-
-            if (args.size() > 1)
-                writeWholeFile (args[1], page.data(), page.size());
-            else
-                std::cout << page;
-
-            return 0;
-        }
-
         if (first == "help")
         {
             const auto* command = findCommand (args[1]);
