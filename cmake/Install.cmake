@@ -47,12 +47,19 @@ install (FILES "${packaging}/vo3-pedal.svg" DESTINATION share/icons/hicolor/scal
 install (FILES "${packaging}/copyright" "${compressed}/changelog.gz" DESTINATION share/doc/vo3-eq)
 
 # The plug-ins and the standalone program, installed as files rather than
-# targets, are stripped here when the installation asks for it.
+# targets, are stripped here when the installation asks for it, with the strip
+# of the machine they are built for; a file that cannot be stripped stops it.
+install (CODE "set (vo3_strip \"${CMAKE_STRIP}\")")
 install (CODE [[
     if (CMAKE_INSTALL_DO_STRIP)
         file (GLOB_RECURSE binaries "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/lib/vst3/*.so" "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/lib/lv2/*.so")
         foreach (binary IN LISTS binaries ITEMS "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin/vo3-pedal")
-            execute_process (COMMAND strip --strip-unneeded --remove-section=.comment --remove-section=.note "${binary}")
+            execute_process (COMMAND "${vo3_strip}" --strip-unneeded --remove-section=.comment --remove-section=.note "${binary}"
+                             RESULT_VARIABLE result ERROR_VARIABLE error)
+
+            if (NOT result EQUAL 0)
+                message (FATAL_ERROR "cannot strip ${binary} with ${vo3_strip}: ${error}")
+            endif()
         endforeach()
     endif()
 ]])
@@ -69,6 +76,14 @@ set (CPACK_PACKAGE_CONTACT "${VO3_PACKAGE_MAINTAINER}")
 set (CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set (CPACK_STRIP_FILES ON)
 set (CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+
+# The package is for the machine the build is for, which a cross build says.
+if (CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    set (CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+elseif (CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    message (FATAL_ERROR "no Debian architecture known for ${CMAKE_SYSTEM_PROCESSOR}")
+endif()
+
 set (CPACK_DEBIAN_PACKAGE_SECTION sound)
 set (CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set (CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

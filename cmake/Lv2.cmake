@@ -16,9 +16,15 @@ target_include_directories (vo3-lv2-turtle PRIVATE "${PROJECT_SOURCE_DIR}/source
 target_compile_definitions (vo3-lv2-turtle PRIVATE VO3_LV2_URI="${VO3_LV2_URI}")
 
 set (lv2_descriptions "${VO3_LV2_BUNDLE_DIR}/manifest.ttl" "${VO3_LV2_BUNDLE_DIR}/vo3-eq.ttl")
+set (lv2_window_option "")
+
+if (NOT TARGET VO3EQ)
+    set (lv2_window_option --without-window)
+endif()
+
 add_custom_command (OUTPUT ${lv2_descriptions}
                     COMMAND "${CMAKE_COMMAND}" -E make_directory "${VO3_LV2_BUNDLE_DIR}"
-                    COMMAND vo3-lv2-turtle "${VO3_LV2_BUNDLE_DIR}" "${PROJECT_VERSION}"
+                    COMMAND vo3-lv2-turtle "${VO3_LV2_BUNDLE_DIR}" "${PROJECT_VERSION}" ${lv2_window_option}
                     DEPENDS vo3-lv2-turtle
                     VERBATIM)
 

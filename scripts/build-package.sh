@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
-# Builds the Debian package vo3-eq_<version>_<arch>.deb in build/: every format
-# at the standard places under /usr, dependencies computed from the binaries.
-# Install it with: sudo apt install ./build/vo3-eq_*.deb
+# Builds the Debian package vo3-eq_<version>_<arch>.deb (every format at the
+# standard places under /usr, dependencies computed from the binaries) and the
+# LV2 bundle alone, vo3-eq-lv2-<version>-<arch>.zip.
+#
+#   scripts/build-package.sh          for this machine, into build/
+#   scripts/build-package.sh arm64    for Debian arm64 (Raspberry Pi class
+#                                     pedalboards), cross-built, into build/arm64/
+#
+# Install the package with: sudo apt install ./build/vo3-eq_*.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/build-release.sh
+scripts/build-release.sh "$@"
+tree=build
+[ -z "${1:-}" ] || tree="build/$1"
 
-(cd build && cpack -G DEB)
-echo "Package: $(ls -t build/vo3-eq_*_*.deb | head -n 1)"
+made="$(scripts/make-packages.sh "$tree")"
+echo "Package:    $(sed -n 1p <<< "$made")"
+echo "LV2 bundle: $(sed -n 2p <<< "$made")"

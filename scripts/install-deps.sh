@@ -3,26 +3,52 @@
 # so it is cheap to run again.
 #
 #   scripts/install-deps.sh build   what building and installing the plug-in needs
-#   scripts/install-deps.sh test    that, and what the tests and benchmarks need
+#   scripts/install-deps.sh test    that, and what the tests and benchmarks need,
+#                                   the builds for other machines included
+#   scripts/install-deps.sh arm64   what building everything for Debian arm64 needs
+#   scripts/install-deps.sh windows what building the VST3 and the standalone for Windows needs
 set -euo pipefail
+
+build_libraries=(
+    libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
+    libasound2-dev libjack-jackd2-dev libsndfile1-dev
+)
 
 build_packages=(
     build-essential cmake pkg-config
-    juce-modules-source
-    libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
-    libasound2-dev libjack-jackd2-dev libsndfile1-dev lv2-dev
+    juce-modules-source lv2-dev
+    "${build_libraries[@]}"
+)
+
+# Everything for arm64: a cross compiler, qemu to run its programs, and the
+# same libraries for that machine beside the machine's own (Debian forces the
+# system's libjpeg and libpng into JUCE).
+arm64_packages=(
+    "${build_packages[@]}" crossbuild-essential-arm64 qemu-user-static lintian dpkg-dev googletest
+    "${build_libraries[@]/%/:arm64}" libpng-dev:arm64 libjpeg-dev:arm64 libc6:arm64 libstdc++6:arm64
+)
+
+# Windows: MinGW-w64's compilers and zlib; dpkg-source unpacks Debian's
+# sources of libjpeg and libpng, which are built for it.
+windows_packages=(
+    build-essential cmake juce-modules-source googletest dpkg-dev
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
 )
 
 test_packages=(
-    clang libgtest-dev libbenchmark-dev
+    clang libgtest-dev googletest libbenchmark-dev
     fonts-dejavu-core xvfb libxtst-dev
     lilv-utils jalv jackd2 libsuil-dev sordi ecasound ardour pipewire pipewire-bin lintian dpkg-dev
+    "${arm64_packages[@]}"
+    "${windows_packages[@]}" wine64
 )
 
 case "${1:-test}" in
     build) packages=("${build_packages[@]}") ;;
     test)  packages=("${build_packages[@]}" "${test_packages[@]}") ;;
-    *)     echo "usage: $0 build|test" >&2; exit 2 ;;
+    arm64) packages=("${arm64_packages[@]}") ;;
+    windows) packages=("${windows_packages[@]}") ;;
+    *)     echo "usage: $0 build|test|arm64|windows" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -39,6 +65,13 @@ if [ "$(id -u)" -ne 0 ]; then
     command -v sudo >/dev/null || { echo "Missing packages (${missing[*]}): run this as root or install sudo." >&2; exit 1; }
     as_root=(sudo)
 fi
+
+# Packages for another machine come from its architecture, added to dpkg's list once.
+for package in "${missing[@]}"; do
+    case "$package" in
+        *:arm64) dpkg --print-foreign-architectures | grep -qx arm64 || "${as_root[@]}" dpkg --add-architecture arm64; break ;;
+    esac
+done
 
 echo "Installing: ${missing[*]}"
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq

@@ -1,7 +1,9 @@
 /*  Writes the LV2 bundle's description, manifest.ttl and vo3-eq.ttl, from the
     same port table the plug-ins and their window read (the build runs it).
 
-        vo3-lv2-turtle BUNDLE_FOLDER VERSION
+        vo3-lv2-turtle BUNDLE_FOLDER VERSION [--without-window]
+
+    A bundle built without JUCE has no window: it is left out of the description.
 */
 
 #include "lv2/Lv2Ports.h"
@@ -40,7 +42,7 @@ namespace
         return { 2 * (100 * major + minor), 2 * patch };
     }
 
-    std::string manifest()
+    std::string manifest (bool withWindow)
     {
         std::ostringstream out;
         out << "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
@@ -53,10 +55,12 @@ namespace
                 << "\tlv2:binary <" << dspBinary << "> ;\n"
                 << "\trdfs:seeAlso <" << description << "> .\n";
 
-        out << "\n<" << vo3lv2::uiUri << ">\n"
-            << "\ta ui:X11UI ;\n"
-            << "\tui:binary <" << uiBinary << "> ;\n"
-            << "\trdfs:seeAlso <" << description << "> .\n";
+        if (withWindow)
+            out << "\n<" << vo3lv2::uiUri << ">\n"
+                << "\ta ui:X11UI ;\n"
+                << "\tui:binary <" << uiBinary << "> ;\n"
+                << "\trdfs:seeAlso <" << description << "> .\n";
+
         return out.str();
     }
 
@@ -85,7 +89,7 @@ namespace
         out << "\n";
     }
 
-    std::string plugins (const std::string& version)
+    std::string plugins (const std::string& version, bool withWindow)
     {
         const auto [minorVersion, microVersion] = lv2Version (version);
         std::ostringstream out;
@@ -113,7 +117,7 @@ namespace
                 << "\tlv2:minorVersion " << minorVersion << " ;\n"
                 << "\tlv2:microVersion " << microVersion << " ;\n"
                 << "\tlv2:optionalFeature lv2:hardRTCapable ;\n"
-                << "\tui:ui <" << vo3lv2::uiUri << "> ;\n"
+                << (withWindow ? "\tui:ui <" + std::string (vo3lv2::uiUri) + "> ;\n" : std::string())
                 << "\tpg:mainInput <" << variant.inputGroup << "> ;\n"
                 << "\tpg:mainOutput <" << variant.outputGroup << "> ;\n"
                 << "\tlv2:port [\n";
@@ -154,12 +158,14 @@ namespace
                 << "\tpg:source <" << variant.inputGroup << "> .\n";
         }
 
-        out << "\n<" << vo3lv2::uiUri << ">\n"
-            << "\ta ui:X11UI ;\n"
-            << "\tlv2:requiredFeature ui:idleInterface , ui:parent ;\n"
-            << "\tlv2:optionalFeature ui:resize , ui:touch , ui:noUserResize , urid:map , opts:options ;\n"
-            << "\tlv2:extensionData ui:idleInterface , opts:interface ;\n"
-            << "\topts:supportedOption ui:scaleFactor .\n";
+        if (withWindow)
+            out << "\n<" << vo3lv2::uiUri << ">\n"
+                << "\ta ui:X11UI ;\n"
+                << "\tlv2:requiredFeature ui:idleInterface , ui:parent ;\n"
+                << "\tlv2:optionalFeature ui:resize , ui:touch , ui:noUserResize , urid:map , opts:options ;\n"
+                << "\tlv2:extensionData ui:idleInterface , opts:interface ;\n"
+                << "\topts:supportedOption ui:scaleFactor .\n";
+
         return out.str();
     }
 
@@ -173,15 +179,18 @@ namespace
 
 int main (int argc, char* argv[])
 {
-    if (argc != 3)
+    const auto withWindow = argc == 3;
+
+    if (argc != 3 && ! (argc == 4 && std::string (argv[3]) == "--without-window"))
     {
-        std::cerr << "usage: vo3-lv2-turtle BUNDLE_FOLDER VERSION\n";
+        std::cerr << "usage: vo3-lv2-turtle BUNDLE_FOLDER VERSION [--without-window]\n";
         return 2;
     }
 
     const std::string folder = argv[1];
 
-    if (! writeFile (folder + "/manifest.ttl", manifest()) || ! writeFile (folder + "/" + description, plugins (argv[2])))
+    if (! writeFile (folder + "/manifest.ttl", manifest (withWindow))
+        || ! writeFile (folder + "/" + description, plugins (argv[2], withWindow)))
     {
         std::cerr << "vo3-lv2-turtle: cannot write into " << folder << "\n";
         return 1;

@@ -1,21 +1,36 @@
 #!/usr/bin/env bash
-# The Debian package as a user gets it: built by CPack, listed, checked with
-# lintian, unpacked into a scratch root, and its plug-ins and tool put to work
-# there by the same host tests that check the build.
+# The Debian package and the LV2 bundle archive as a user gets them: made from
+# a release build tree (scripts/make-packages.sh), listed, their binaries
+# checked to be for the package's machine, the package checked with lintian,
+# unpacked into a scratch root, and its plug-ins put to work there:
 #
-#   check-package.sh BUILD_DIR HOST_TESTS
+#   check-package.sh BUILD_DIR hosts HOST_TESTS
+#       a package for this machine: the same host tests that check the build
+#       run on the unpacked plug-ins and tool
+#   check-package.sh BUILD_DIR lv2 RENDER BUNDLE OTHER_RENDER [EMULATOR ...]
+#       a package for another machine: its unpacked LV2 plays, under the
+#       emulator, what the bundle built here plays (tests/cross/compare-builds.sh)
 set -euo pipefail
 
-build="$1"
-host_tests="$2"
-cd "$build"
+here="$(cd "$(dirname "$0")" && pwd)"
+build="$(cd "$1" && pwd)"
+mode="$2"
+shift 2
 
-cpack -G DEB > package.log 2>&1 || { cat package.log; exit 1; }
-deb="$(ls -t vo3-eq_*_*.deb | head -n 1)"
-echo "built $deb"
+made="$("$here/../../scripts/make-packages.sh" "$build")"
+deb="$(sed -n 1p <<< "$made")"
+archive="$(sed -n 2p <<< "$made")"
+echo "built $deb and $archive"
+
+architecture="$(dpkg-deb -f "$deb" Architecture)"
+case "$architecture" in
+    amd64) vst3_folder=x86_64-linux;  machine="Advanced Micro Devices X86-64" ;;
+    arm64) vst3_folder=aarch64-linux; machine="AArch64" ;;
+    *)     echo "no check known for a package for $architecture"; exit 1 ;;
+esac
 
 listing="$(dpkg-deb -c "$deb")"
-for path in "./usr/lib/vst3/VO-3 EQ.vst3/Contents/x86_64-linux/VO-3 EQ.so" \
+for path in "./usr/lib/vst3/VO-3 EQ.vst3/Contents/$vst3_folder/VO-3 EQ.so" \
             "./usr/lib/lv2/VO-3 EQ.lv2/vo3-eq.so" \
             "./usr/lib/lv2/VO-3 EQ.lv2/vo3-eq-ui.so" \
             "./usr/lib/lv2/VO-3 EQ.lv2/manifest.ttl" \
@@ -32,17 +47,44 @@ for path in "./usr/lib/vst3/VO-3 EQ.vst3/Contents/x86_64-linux/VO-3 EQ.so" \
 done
 echo "every format at its place"
 
+archived="$(cmake -E tar tf "$archive")"
+for path in manifest.ttl vo3-eq.ttl vo3-eq.so vo3-eq-ui.so; do
+    grep -qxF -- "VO-3 EQ.lv2/$path" <<< "$archived" || { echo "the bundle archive lacks VO-3 EQ.lv2/$path"; exit 1; }
+done
+echo "the LV2 bundle archive holds the bundle"
+
 dpkg-deb -f "$deb" Depends | grep -q "libc6" || { echo "no computed dependencies"; exit 1; }
 
-lintian --fail-on error --tag-display-limit 0 "$deb"
-echo "lintian: no errors"
+lintian --fail-on error,warning --tag-display-limit 0 "$deb"
+echo "lintian: no errors, no warnings"
 
 root="$(mktemp -d)"
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 
-VO3_TEST_BUNDLE="$root/usr/lib/vst3/VO-3 EQ.vst3" \
-VO3_TEST_LV2_BUNDLE="$root/usr/lib/lv2/VO-3 EQ.lv2" \
-VO3_TEST_TOOL="$root/usr/bin/vo3" \
-    "$(dirname "$0")/../with-display.sh" "$host_tests" \
-    --gtest_filter='HostedBundle.ABandAtPlusFifteen*:HostedBundle.BothBypasses*:Vst3Factory.*:Lv2Plugin.*:Lv2DebianTools.*:Vo3Render.TheSettingsHold*:Vo3Snapshot.Draws*:Vo3Presets.AVstPreset*'
+# Every program and library in it is for the package's machine, stripped.
+while IFS= read -r -d '' file; do
+    header="$(readelf --file-header "$file" 2>/dev/null)" || continue
+    grep -qF "Machine:                           $machine" <<< "$header" || { echo "$file is not for $architecture"; exit 1; }
+    ! readelf --section-headers "$file" | grep -qF ".symtab" || { echo "$file is not stripped"; exit 1; }
+done < <(find "$root" -type f -print0)
+echo "every binary is for $architecture and stripped"
+
+bundle="$root/usr/lib/lv2/VO-3 EQ.lv2"
+
+case "$mode" in
+    hosts)
+        VO3_TEST_BUNDLE="$root/usr/lib/vst3/VO-3 EQ.vst3" \
+        VO3_TEST_LV2_BUNDLE="$bundle" \
+        VO3_TEST_TOOL="$root/usr/bin/vo3" \
+            "$here/../with-display.sh" "$1" \
+            --gtest_filter='HostedBundle.ABandAtPlusFifteen*:HostedBundle.BothBypasses*:Vst3Factory.*:Lv2Plugin.*:Lv2DebianTools.*:Vo3Render.TheSettingsHold*:Vo3Snapshot.Draws*:Vo3Presets.AVstPreset*'
+        ;;
+    lv2)
+        render="$1" native_bundle="$2" other_render="$3"
+        shift 3
+        bash "$here/../cross/compare-builds.sh" "$render" "$native_bundle" "$other_render" "$bundle" "$@"
+        ;;
+    *)
+        echo "unknown mode $mode"; exit 2 ;;
+esac

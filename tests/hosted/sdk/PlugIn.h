@@ -25,9 +25,18 @@ namespace sdkHost
         return std::getenv ("VO3_TEST_BUNDLE") != nullptr ? std::getenv ("VO3_TEST_BUNDLE") : VO3_BUNDLE_PATH;
     }
 
+    /** Where the plug-in's binary lies in its bundle: hosts on Windows load it by its own path. */
+   #if defined (_WIN32)
+    inline constexpr const char* binaryInBundle = "/Contents/x86_64-win/VO-3 EQ.vst3";
+   #elif defined (__aarch64__)
+    inline constexpr const char* binaryInBundle = "/Contents/aarch64-linux/VO-3 EQ.so";
+   #else
+    inline constexpr const char* binaryInBundle = "/Contents/x86_64-linux/VO-3 EQ.so";
+   #endif
+
     inline std::string bundleBinary()
     {
-        return bundlePath() + "/Contents/x86_64-linux/VO-3 EQ.so";
+        return bundlePath() + binaryInBundle;
     }
 
     template <typename Interface>
@@ -42,9 +51,11 @@ namespace sdkHost
     public:
         static constexpr int32 maxBlock = 4096;
 
-        /** Loads the plug-in and activates it with this arrangement on its main
-            buses (both the same), at 48 kHz. */
-        explicit PlugIn (Vst::SpeakerArrangement arrangement, double sampleRate = 48000.0) : module (bundleBinary())
+        /** Loads the plug-in (the bundle under test, unless another binary is
+            named) and activates it with this arrangement on its main buses
+            (both the same), at 48 kHz unless told otherwise. */
+        explicit PlugIn (Vst::SpeakerArrangement arrangement, double sampleRate = 48000.0, const std::string& binary = bundleBinary())
+            : module (binary)
         {
             if (module.factory == nullptr)
                 return;
