@@ -8,7 +8,15 @@
 #            and the engine's tests. Under qemu, the engine's tests, and the
 #            LV2 plug-ins and the VST3, which play the bits the ones built here
 #            play; the package and the bundle archive made and checked.
-
+#
+#   windows/ 64-bit Windows (where most VST3 hosts are): the VST3, the
+#            standalone pedal and the zip for users, in the very tree
+#            `scripts/build-windows.sh` builds. Under Wine, in a prefix made
+#            fresh for the run: the engine's tests (the definition compiled for
+#            Windows), the VST3 held bit for bit to that definition and within
+#            a tolerance to the Linux VST3 (MinGW's maths functions round their
+#            own way), its factory, state and window (held loosely to the pedal
+#            drawn here), the standalone's window, and no DLL but Windows' own.
 
 include (ExternalProject)
 
@@ -54,3 +62,64 @@ add_test (NAME arm64_package
 set_tests_properties (arm64_core_tests arm64_lv2_audio_tests arm64_lv2_plays_the_amd64_bits arm64_vst3_plays_the_amd64_bits
                       arm64_lv2_library_is_lean arm64_package
                       PROPERTIES TIMEOUT 900 ENVIRONMENT "${VO3_NO_DISPLAY}")
+
+#==============================================================================
+set (windows_dir "${CMAKE_BINARY_DIR}/windows")
+set (windows_vst3 "${windows_dir}/VO3EQ_artefacts/Release/VST3/VO-3 EQ.vst3")
+set (windows_standalone "${windows_dir}/VO3EQ_artefacts/Release/Standalone/VO-3 EQ.exe")
+set (wine_prefix "${CMAKE_BINARY_DIR}/wine-prefix")
+set (wine bash "${PROJECT_SOURCE_DIR}/tests/cross/wine.sh")
+
+ExternalProject_Add (vo3_windows_build
+    SOURCE_DIR "${PROJECT_SOURCE_DIR}"
+    BINARY_DIR "${windows_dir}"
+    CMAKE_GENERATOR "${CMAKE_GENERATOR}"
+    # As scripts/build-windows.sh configures it.
+    CMAKE_ARGS
+        -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/windows.cmake
+        -DCMAKE_BUILD_TYPE=Release
+        -DVO3_BUILD_TESTS=ON
+        -DVO3_BUILD_BENCHMARKS=OFF
+        -DVO3_CHECK_BUILDS=OFF
+    BUILD_COMMAND $(MAKE) cmake_check_build_system
+    COMMAND $(MAKE) VO3EQ_VST3 VO3EQ_Standalone vo3_windows_zip
+                    vo3_core_tests vo3-vst3-render vo3_windows_plugin_tests vo3-find-window
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON)
+
+# The window's capture is held to the pedal drawn here.
+find_package (PNG REQUIRED)
+add_executable (vo3-compare-capture "${PROJECT_SOURCE_DIR}/tests/cross/CompareCapture.cpp")
+target_link_libraries (vo3-compare-capture PRIVATE PNG::PNG)
+
+add_test (NAME windows_wine_prefix COMMAND "${VO3_WITH_DISPLAY}" ${wine} prefix "${wine_prefix}")
+add_test (NAME windows_core_tests COMMAND ${wine} run "${wine_prefix}" "${windows_dir}/tests/engine/vo3_core_tests.exe")
+add_test (NAME windows_vst3_matches_the_definition
+          COMMAND ${wine} run "${wine_prefix}" "${windows_dir}/tests/cross/vo3-vst3-render.exe" --definition "${windows_vst3}")
+add_test (NAME windows_vst3_plays_the_linux_sound
+          COMMAND bash "${PROJECT_SOURCE_DIR}/tests/cross/compare-builds.sh"
+                  $<TARGET_FILE:vo3-vst3-render> "${vst3_bundle}"
+                  "${windows_dir}/tests/cross/vo3-vst3-render.exe" "${windows_vst3}" ${wine} run "${wine_prefix}")
+add_test (NAME windows_vst3_in_a_host
+          COMMAND "${VO3_WITH_DISPLAY}" ${wine} window "${wine_prefix}" "${windows_dir}/tests/cross/vo3_windows_plugin_tests.exe"
+                  $<TARGET_FILE:vo3-compare-capture> $<TARGET_FILE:vo3>)
+add_test (NAME windows_standalone_shows_its_window
+          COMMAND "${VO3_WITH_DISPLAY}" ${wine} standalone "${wine_prefix}" "${windows_standalone}"
+                  "${windows_dir}/tests/cross/vo3-find-window.exe")
+add_test (NAME windows_needs_only_windows_dlls
+          COMMAND ${wine} imports "${wine_prefix}" "${windows_vst3}/Contents/x86_64-win/VO-3 EQ.vst3" "${windows_standalone}")
+add_test (NAME windows_zip_holds_the_bundle_and_its_readme
+          COMMAND "${CMAKE_COMMAND}" -DARCHIVE=${windows_dir}/vo3-eq-${PROJECT_VERSION}-windows-x64.zip
+                  "-DEXPECTED=VO-3 EQ.vst3/Contents/x86_64-win/VO-3 EQ.vst3;README.txt"
+                  -P "${PROJECT_SOURCE_DIR}/tests/cross/CheckArchive.cmake")
+
+set (windows_tests windows_core_tests windows_vst3_matches_the_definition windows_vst3_plays_the_linux_sound
+                   windows_vst3_in_a_host windows_standalone_shows_its_window windows_needs_only_windows_dlls)
+set_tests_properties (windows_wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix)
+set_tests_properties (${windows_tests} PROPERTIES FIXTURES_REQUIRED wine_prefix)
+# One Wine session at a time: each test ends the prefix's Wine processes when it is done.
+set_tests_properties (windows_wine_prefix ${windows_tests} PROPERTIES RESOURCE_LOCK wine_prefix TIMEOUT 900)
+# MinGW's sinf, cosf, powf and expf differ from glibc's by an ulp on about 1 %
+# of inputs: measured, at most 1.2e-4 of full scale in audio, 0.12 % of the
+# level in the ring-down of 1e30 inputs. Half a percent of the level holds.
+set_tests_properties (windows_vst3_plays_the_linux_sound PROPERTIES ENVIRONMENT "VO3_COMPARE_TOLERANCE=5e-3")

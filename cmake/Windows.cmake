@@ -1,0 +1,38 @@
+# Windows, cross-built with MinGW-w64 (cmake/toolchains/windows.cmake): the
+# VST3 and the standalone pedal, linked statically so that they need nothing
+# beside them but Windows' own DLLs.
+#
+# Debian's JUCE leaves out its bundled image code and expects the system's
+# libjpeg and libpng, which Debian has no MinGW build of: they are built here,
+# once per build tree, from Debian's own sources (scripts/mingw-image-libraries.sh).
+
+set (VO3_MINGW_LIBRARIES "${CMAKE_BINARY_DIR}/mingw-libraries" CACHE PATH "libjpeg and libpng built for MinGW")
+
+if (NOT EXISTS "${VO3_MINGW_LIBRARIES}/.built")
+    message (STATUS "Building libjpeg and libpng for MinGW from Debian's sources")
+    execute_process (COMMAND bash "${PROJECT_SOURCE_DIR}/scripts/mingw-image-libraries.sh" "${VO3_MINGW_LIBRARIES}"
+                     RESULT_VARIABLE result)
+
+    if (NOT result EQUAL 0)
+        message (FATAL_ERROR "could not build libjpeg and libpng for MinGW")
+    endif()
+endif()
+
+target_include_directories (VO3EQ PRIVATE "${VO3_MINGW_LIBRARIES}/include")
+target_link_libraries (VO3EQ PRIVATE "${VO3_MINGW_LIBRARIES}/lib/libpng16.a" "${VO3_MINGW_LIBRARIES}/lib/libjpeg.a" z)
+
+# What a Windows user downloads: the VST3 bundle and a README, in one zip.
+set (VO3_WINDOWS_ZIP "${CMAKE_BINARY_DIR}/vo3-eq-${PROJECT_VERSION}-windows-x64.zip")
+set (zip_stage "${CMAKE_BINARY_DIR}/windows-zip")
+configure_file ("${PROJECT_SOURCE_DIR}/packaging/windows/README.txt" "${zip_stage}/README.txt" @ONLY NEWLINE_STYLE CRLF)
+vo3_bundle_path (vst3_bundle VO3EQ_VST3)
+
+add_custom_command (OUTPUT "${VO3_WINDOWS_ZIP}"
+                    COMMAND "${CMAKE_COMMAND}" -E rm -rf "${zip_stage}/VO-3 EQ.vst3"
+                    COMMAND "${CMAKE_COMMAND}" -E copy_directory "${vst3_bundle}" "${zip_stage}/VO-3 EQ.vst3"
+                    COMMAND "${CMAKE_COMMAND}" -E rm -f "${VO3_WINDOWS_ZIP}"
+                    COMMAND "${CMAKE_COMMAND}" -E chdir "${zip_stage}"
+                            "${CMAKE_COMMAND}" -E tar cf "${VO3_WINDOWS_ZIP}" --format=zip "VO-3 EQ.vst3" README.txt
+                    DEPENDS VO3EQ_VST3 "${zip_stage}/README.txt"
+                    VERBATIM)
+add_custom_target (vo3_windows_zip ALL DEPENDS "${VO3_WINDOWS_ZIP}")

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the VST3 and the standalone pedal for 64-bit Windows, cross-built here
+# with MinGW-w64 and linked statically (they need nothing but Windows' own
+# DLLs), in build/windows/:
+#
+#   VO3EQ_artefacts/Release/VST3/VO-3 EQ.vst3     the bundle (its DLL in Contents/x86_64-win)
+#   vo3-eq-<version>-windows-x64.zip              the bundle and a README, for users
+#   VO3EQ_artefacts/Release/Standalone/VO-3 EQ.exe    the standalone pedal
+#
+# The first build also builds libjpeg and libpng for MinGW from Debian's
+# sources (about a minute), kept in the build tree.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh windows
+
+# Configured as the test command configures it, so that either builds on what the other built.
+tree=build/windows
+cmake -S . -B "$tree" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/windows.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DVO3_BUILD_TESTS=ON -DVO3_BUILD_BENCHMARKS=OFF -DVO3_CHECK_BUILDS=OFF
+cmake --build "$tree" --parallel "$(nproc)" --target VO3EQ_VST3 VO3EQ_Standalone vo3_windows_zip
+
+echo "VST3:       $tree/VO3EQ_artefacts/Release/VST3/VO-3 EQ.vst3"
+echo "For users:  $(ls "$tree"/vo3-eq-*-windows-x64.zip)"
+echo "Standalone: $tree/VO3EQ_artefacts/Release/Standalone/VO-3 EQ.exe"

@@ -1,0 +1,256 @@
+/*  The VST3 built for Windows, loaded as a Windows host loads it (the binary
+    in the bundle, through the SDK's interfaces alone) and run under Wine: its
+    factory and nine parameters, a saved state that restores byte for byte,
+    and its window, opened in a window of the host's and captured, for the
+    test to hold to the pedal drawn on Linux.
+
+    VO3_CAPTURE names the file the window's capture is written to (PPM).
+*/
+
+#include "hosted/sdk/HostSession.h"
+
+#include <base/source/fstring.h>
+#include <pluginterfaces/gui/iplugview.h>
+#include <pluginterfaces/vst/vstspeaker.h>
+#include <public.sdk/source/common/memorystream.h>
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace sdkHost;
+
+namespace
+{
+    std::u16string titleOf (const Vst::ParameterInfo& info) { return reinterpret_cast<const char16_t*> (info.title); }
+
+    /** A component's state, as a host saves it into its project. */
+    std::vector<char> stateOf (Vst::IComponent& component)
+    {
+        auto* stream = new MemoryStream();
+        std::vector<char> bytes;
+
+        if (component.getState (stream) == kResultOk)
+            bytes.assign (stream->getData(), stream->getData() + stream->getSize());
+
+        stream->release();
+        return bytes;
+    }
+
+    void restore (PlugIn& plugIn, const std::vector<char>& bytes)
+    {
+        auto* forComponent = new MemoryStream (const_cast<char*> (bytes.data()), (TSize) bytes.size());
+        auto* forController = new MemoryStream (const_cast<char*> (bytes.data()), (TSize) bytes.size());
+        EXPECT_EQ (plugIn.component->setState (forComponent), kResultOk);
+        plugIn.controller->setComponentState (forController);   // JUCE's answers "not implemented", having taken it
+        forComponent->release();
+        forController->release();
+    }
+
+    /** Serves the window's messages for a while, as a host's message loop does. */
+    void serveMessages (DWORD milliseconds)
+    {
+        const auto until = GetTickCount() + milliseconds;
+
+        while (GetTickCount() < until)
+        {
+            MSG message;
+
+            while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+            {
+                TranslateMessage (&message);
+                DispatchMessageW (&message);
+            }
+
+            Sleep (10);
+        }
+    }
+
+    /** What the window shows, as 24-bit RGB rows from the top. */
+    std::vector<unsigned char> capture (HWND window, int width, int height)
+    {
+        BITMAPINFO format {};
+        format.bmiHeader.biSize = sizeof (BITMAPINFOHEADER);
+        format.bmiHeader.biWidth = width;
+        format.bmiHeader.biHeight = -height;   // rows from the top
+        format.bmiHeader.biPlanes = 1;
+        format.bmiHeader.biBitCount = 32;
+        format.bmiHeader.biCompression = BI_RGB;
+
+        auto* windowContext = GetDC (window);
+        auto* memoryContext = CreateCompatibleDC (windowContext);
+        void* pixels = nullptr;
+        auto* bitmap = CreateDIBSection (windowContext, &format, DIB_RGB_COLORS, &pixels, nullptr, 0);
+        auto* previous = SelectObject (memoryContext, bitmap);
+        BitBlt (memoryContext, 0, 0, width, height, windowContext, 0, 0, SRCCOPY);
+        GdiFlush();
+
+        std::vector<unsigned char> rgb ((size_t) (width * height * 3));
+        const auto* bgra = static_cast<const unsigned char*> (pixels);
+
+        for (size_t i = 0; i < (size_t) (width * height); ++i)
+        {
+            rgb[3 * i] = bgra[4 * i + 2];
+            rgb[3 * i + 1] = bgra[4 * i + 1];
+            rgb[3 * i + 2] = bgra[4 * i];
+        }
+
+        SelectObject (memoryContext, previous);
+        DeleteObject (bitmap);
+        DeleteDC (memoryContext);
+        ReleaseDC (window, windowContext);
+        return rgb;
+    }
+
+    LRESULT CALLBACK hostWindowProcedure (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        return DefWindowProcW (window, message, wParam, lParam);
+    }
+
+    /** A window of the host's own, its inside the given size. */
+    HWND makeHostWindow (int width, int height)
+    {
+        WNDCLASSW windowClass {};
+        windowClass.lpfnWndProc = hostWindowProcedure;
+        windowClass.hInstance = GetModuleHandleW (nullptr);
+        windowClass.lpszClassName = L"vo3-test-host";
+        RegisterClassW (&windowClass);
+
+        RECT frame { 0, 0, width, height };
+        AdjustWindowRect (&frame, WS_OVERLAPPEDWINDOW, FALSE);
+        return CreateWindowW (L"vo3-test-host", L"VO-3 EQ under test", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 20, 20,
+                              frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, windowClass.hInstance, nullptr);
+    }
+}
+
+//==============================================================================
+TEST (Vst3OnWindows, TheFactoryHasTheTwoClassesAndTheNineParametersInOrder)
+{
+    Vst3Module module (bundleBinary());
+    ASSERT_NE (module.factory, nullptr) << "cannot load " << bundleBinary();
+
+    PFactoryInfo factoryInfo;
+    module.factory->getFactoryInfo (&factoryInfo);
+    EXPECT_STREQ (factoryInfo.vendor, "Dezovod Vovuda");
+    ASSERT_EQ (module.factory->countClasses(), 2);
+
+    for (int32 index = 0; index < 2; ++index)
+    {
+        PClassInfo info;
+        module.factory->getClassInfo (index, &info);
+        EXPECT_STREQ (info.name, "VO-3 EQ");
+    }
+
+    PlugIn plugIn (Vst::SpeakerArr::kStereo);
+    ASSERT_TRUE (plugIn.ready);
+    ASSERT_EQ (plugIn.controller->getParameterCount(), 10) << "the nine, and the host's bypass";
+
+    const std::u16string titles[] = { u"100 Hz", u"200 Hz", u"400 Hz", u"800 Hz", u"1.6 kHz", u"3.2 kHz", u"6.4 kHz", u"Level", u"Bypass" };
+
+    for (int32 index = 0; index < 9; ++index)
+    {
+        Vst::ParameterInfo info {};
+        plugIn.controller->getParameterInfo (index, info);
+        EXPECT_TRUE (titleOf (info) == titles[index]) << "parameter " << index;
+        EXPECT_EQ (info.defaultNormalizedValue, index < 8 ? 0.5 : 0.0) << "parameter " << index;
+    }
+
+    Vst::ParameterInfo hostBypass {};
+    plugIn.controller->getParameterInfo (9, hostBypass);
+    EXPECT_NE (hostBypass.flags & Vst::ParameterInfo::kIsBypass, 0);
+}
+
+TEST (Vst3OnWindows, AStateSavedIsRestoredAndSavedAgainByteForByte)
+{
+    std::vector<char> saved;
+
+    {
+        PlugIn original (Vst::SpeakerArr::kStereo);
+        ASSERT_TRUE (original.ready);
+
+        // Settings as automation delivers them, taken in a block.
+        ParameterChanges changes;
+        const double values[] = { 0.7, 0.25, 0.5, 0.9, 0.1, 0.55, 0.3, 0.45 };
+
+        for (size_t k = 0; k < 8; ++k)
+        {
+            auto& queue = changes.queues[k];
+            queue.id = original.parameterIds[k];
+            queue.count = 1;
+            queue.points[0] = { 0, values[k] };
+            ++changes.count;
+        }
+
+        std::vector<float> left (64, 0.1f), right (64, -0.1f);
+        float* channels[] = { left.data(), right.data() };
+        ASSERT_TRUE (original.processBlock (channels, channels, 2, 64, &changes));
+        saved = stateOf (*original.component);
+    }
+
+    ASSERT_FALSE (saved.empty());
+
+    PlugIn restored (Vst::SpeakerArr::kStereo);
+    ASSERT_TRUE (restored.ready);
+    restore (restored, saved);
+    EXPECT_EQ (stateOf (*restored.component), saved);
+    EXPECT_NEAR (restored.controller->getParamNormalized (restored.parameterIds[3]), 0.9, 1.0e-4);
+}
+
+TEST (Vst3OnWindows, TheWindowOpensAt360By400AndDrawsThePedal)
+{
+    PlugIn plugIn (Vst::SpeakerArr::kStereo);
+    ASSERT_TRUE (plugIn.ready);
+
+    auto* view = plugIn.controller->createView (Vst::ViewType::kEditor);
+    ASSERT_NE (view, nullptr);
+    EXPECT_EQ (view->isPlatformTypeSupported (kPlatformTypeHWND), kResultTrue);
+
+    ViewRect size;
+    ASSERT_EQ (view->getSize (&size), kResultOk);
+    EXPECT_EQ (size.getWidth(), 360);
+    EXPECT_EQ (size.getHeight(), 400);
+
+    auto* window = makeHostWindow (size.getWidth(), size.getHeight());
+    ASSERT_NE (window, nullptr);
+    ShowWindow (window, SW_SHOWNORMAL);
+    ASSERT_EQ (view->attached (window, kPlatformTypeHWND), kResultOk);
+    serveMessages (2500);
+
+    const auto pixels = capture (window, size.getWidth(), size.getHeight());
+
+    // The pedal, not an empty window: many colours, from the dark face to the lettering.
+    std::vector<bool> seen (1 << 12);
+    size_t colours = 0;
+
+    for (size_t i = 0; i < pixels.size(); i += 3)
+    {
+        const auto key = (size_t) ((pixels[i] >> 4) << 8 | (pixels[i + 1] >> 4) << 4 | (pixels[i + 2] >> 4));
+        colours += seen[key] ? 0 : 1;
+        seen[key] = true;
+    }
+
+    EXPECT_GT (colours, 50u);
+
+    if (const auto* path = std::getenv ("VO3_CAPTURE"))
+    {
+        if (auto* file = std::fopen (path, "wb"))
+        {
+            std::fprintf (file, "P6\n%d %d\n255\n", size.getWidth(), size.getHeight());
+            std::fwrite (pixels.data(), 1, pixels.size(), file);
+            std::fclose (file);
+        }
+        else
+        {
+            ADD_FAILURE() << "cannot write " << path;
+        }
+    }
+
+    view->removed();
+    view->release();
+    DestroyWindow (window);
+}
