@@ -41,6 +41,12 @@ namespace vo3
         }
     };
 
+    /** The highest sample rate the equaliser is sound at, twice the highest
+        any audio interface offers. Far above it the lowest band's cosine
+        rounds to 1 in single precision, which puts a pole of its filter on
+        the unit circle: the filter no longer settles. */
+    inline constexpr double maximumSampleRate = 1536000.0;
+
     /** The equaliser for a stream: one channel per audio channel, the first
         alone for mono. */
     using ChannelPair = std::array<Vo3Channel, 2>;

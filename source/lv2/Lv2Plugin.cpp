@@ -155,8 +155,8 @@ namespace vo3lv2
         template <const Variant& variant>
         LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const*)
         {
-            if (! std::isfinite (sampleRate) || sampleRate <= 0.0)
-                return nullptr;
+            if (! (sampleRate > 0.0 && sampleRate <= vo3::maximumSampleRate))
+                return nullptr;   // no rate at all, or one the equaliser is not sound at
 
             // From the C library's heap, so that the library needs no C++ runtime.
             auto* memory = std::malloc (sizeof (Instance));

@@ -195,17 +195,17 @@ TEST (Lv2HostBypass, AboveZeroProcessesZeroOrBelowBypassesAndNoNumberChangesNoth
 }
 
 //==============================================================================
-TEST (Lv2Instantiate, RefusesARateThatIsNoRateAndRunsAtAnyOther)
+TEST (Lv2Instantiate, RefusesARateThatIsNoRateOrBeyondTheEqualisersAndRunsAtAnyOther)
 {
     ASSERT_NE (plugIn (vo3lv2::stereo), nullptr) << library().error;
 
-    for (const auto badRate : { 0.0, -48000.0, std::nan (""), HUGE_VAL, -HUGE_VAL })
+    for (const auto badRate : { 0.0, -48000.0, std::nan (""), HUGE_VAL, -HUGE_VAL, 1.0e9, 1536001.0 })
     {
         lv2Library::Instance instance (plugIn (vo3lv2::stereo), vo3lv2::stereo, badRate);
         EXPECT_FALSE (instance.ready()) << badRate;
     }
 
-    for (const auto goodRate : { 1.0, 8000.0, 1.0e9 })
+    for (const auto goodRate : { 1.0, 8000.0, 768000.0, 1536000.0 })
     {
         lv2Library::Instance instance (plugIn (vo3lv2::stereo), vo3lv2::stereo, goodRate);
         ASSERT_TRUE (instance.ready()) << goodRate;
