@@ -43,6 +43,13 @@ namespace vo3cli
     const char* settingOption (int k) { return k < vo3::numBands ? vo3::bands[(size_t) k].id : "level"; }
     const char* settingName (int k) { return k < vo3::numBands ? vo3::bands[(size_t) k].name : "Level"; }
 
+    std::string settingRange()
+    {
+        std::ostringstream range;
+        range << vo3::minimumDb << " to " << std::showpos << vo3::maximumDb << " dB";
+        return range.str();
+    }
+
     bool Settings::any() const
     {
         for (const auto& value : valuesDb)
@@ -279,7 +286,7 @@ namespace vo3cli
                 throw usageError (command.name, shown + " takes a gain in dB, not \"" + *inlineValue + "\"");
 
             if (*db < vo3::minimumDb || *db > vo3::maximumDb)
-                throw usageError (command.name, shown + " " + *inlineValue + " dB is outside the range -15 to +15 dB");
+                throw usageError (command.name, shown + " " + *inlineValue + " dB is outside the range " + settingRange());
 
             parsed.settings.valuesDb[(size_t) setting] = (float) *db;
         }

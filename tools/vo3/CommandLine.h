@@ -36,9 +36,14 @@ namespace vo3cli
         std::string help;
     };
 
+    /** What a command does. The table of commands (Help.cpp) says it for
+        each, and vo3 does what it says: no command is known anywhere else. */
+    enum class Action { render, response, snapshot, preset, help };
+
     struct CommandSpec
     {
         std::string name;
+        Action action;
         std::string synopsis;          // after "vo3 "
         std::string summary;           // one line
         std::string description;       // paragraphs, blank-line separated
@@ -55,6 +60,9 @@ namespace vo3cli
 
     /** Setting k's parameter name, as a host shows it. */
     const char* settingName (int k);
+
+    /** The range every setting takes, as the help and the errors say it: "-15 to +15 dB". */
+    std::string settingRange();
 
     struct Settings
     {

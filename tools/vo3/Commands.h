@@ -9,6 +9,10 @@ namespace vo3cli
     int response (const Arguments&);
     int preset (const Arguments&);
 
-    /** Hands over to vo3-snapshot, beside the real vo3 executable. */
-    int snapshot (int argc, char* argv[]);
+    /** vo3 help [COMMAND]. */
+    int help (const std::vector<std::string>& about);
+
+    /** Hands over to vo3-snapshot, beside the real vo3 executable, the
+        command line (checked against `command`) as it came. */
+    int snapshot (const CommandSpec& command, int argc, char* argv[]);
 }

@@ -21,16 +21,23 @@ namespace vo3cli
             "written only when the command succeeds" };
         const OptionSpec helpOption { "help", 'h', "", "show this help" };
 
-        const char* const settingsText =
-            "--band100 DB, --band200 DB, --band400 DB, --band800 DB, --band1600 DB, --band3200 DB, --band6400 DB "
-            "and --level DB set the seven bands and the output level, each from -15 to +15 dB (a plain decimal "
-            "number such as -4.5); --bypass switches the pedal to bypass. What is not given stays at 0 dB, or "
-            "at the preset's value.";
+        /** What the settings options are, from the band table. */
+        std::string settingsText()
+        {
+            std::string options;
+
+            for (int k = 0; k < numSettings; ++k)
+                options += std::string (k == 0 ? "" : (k == numSettings - 1 ? " and " : ", ")) + "--" + settingOption (k) + " DB";
+
+            return options + " set the seven bands and the output level, each from " + settingRange()
+                   + " (a plain decimal number such as -4.5); --bypass switches the pedal to bypass. What is not given "
+                     "stays at 0 dB, or at the preset's value.";
+        }
 
         std::vector<CommandSpec> makeCommands()
         {
             return {
-                { "render",
+                { "render", Action::render,
                   "render IN OUT [settings] [options]\nrender IN... -o FOLDER [settings] [options]",
                   "process audio files through the pedal",
                   "Reads IN (WAV, AIFF, FLAC, Ogg Vorbis, Opus, MP3 and whatever else libsndfile reads, mono or "
@@ -75,7 +82,7 @@ namespace vo3cli
                     "vo3 render *.flac -o processed/ --preset warm.vstpreset",
                     "vo3 render take.wav - --type flac --bits 16 | flac -d -c - | aplay" } },
 
-                { "response",
+                { "response", Action::response,
                   "response --png FILE [--csv FILE] [--rate R] [settings] [options]",
                   "measure the pedal's magnitude response",
                   "Measures what the plug-in does with sines from 20 Hz to 20 kHz (1/48 octave apart, and at "
@@ -88,7 +95,7 @@ namespace vo3cli
                     presetOption, savePresetOption, pluginOption, helpOption },
                   { "vo3 response --band400 -6 --band6400 9 --png response.png --csv response.csv" } },
 
-                { "snapshot",
+                { "snapshot", Action::snapshot,
                   "snapshot --png FILE [settings] [--preset FILE] [--scale S]",
                   "draw the pedal's window",
                   "Draws the plug-in's own 360 x 400 window at the given settings into a PNG, without a display.",
@@ -98,7 +105,7 @@ namespace vo3cli
                     presetOption, helpOption },
                   { "vo3 snapshot --band100 15 --bypass --png pedal.png" } },
 
-                { "preset",
+                { "preset", Action::preset,
                   "preset show FILE [--plugin PATH]\npreset save FILE [settings] [--preset FILE] [--plugin PATH]",
                   "show, make and convert presets",
                   "show prints the nine settings a preset holds. save writes the given settings (over --preset, "
@@ -108,7 +115,7 @@ namespace vo3cli
                   { presetOption, pluginOption, helpOption },
                   { "vo3 preset show warm.vstpreset", "vo3 preset save warm.vstpreset --preset warm.preset" } },
 
-                { "help",
+                { "help", Action::help,
                   "help [COMMAND]",
                   "show help",
                   "Shows what vo3 does, or what COMMAND does and takes.",
@@ -225,7 +232,7 @@ namespace vo3cli
         for (const auto& command : commands())
             text += "  " + command.name + std::string (10 - command.name.size(), ' ') + command.summary + "\n";
 
-        text += "\nsettings:\n" + wrap (settingsText, 2);
+        text += "\nsettings:\n" + wrap (settingsText(), 2);
         text += "\n'vo3 help COMMAND' or 'vo3 COMMAND --help' tells more; 'man vo3' tells all.\n"
                 "vo3 --version shows the version.\n";
         return text;
@@ -244,7 +251,7 @@ namespace vo3cli
             text += wrap (paragraph, 0) + "\n";
 
         if (command.takesSettings)
-            text += "settings:\n" + wrap (settingsText, 2) + "\n";
+            text += "settings:\n" + wrap (settingsText(), 2) + "\n";
 
         text += "options:\n";
 
@@ -283,7 +290,7 @@ namespace vo3cli
 
         for (const auto& command : commands())
         {
-            page += ".SH " + roff (command.name == "help" ? "HELP" : "COMMAND: " + command.name) + "\n";
+            page += ".SH " + roff (command.action == Action::help ? "HELP" : "COMMAND: " + command.name) + "\n";
 
             for (const auto& paragraph : paragraphs (command.description))
                 page += ".PP\n" + roff (paragraph) + "\n";
@@ -295,7 +302,7 @@ namespace vo3cli
                 page += ".PP\n.nf\n" + roff (example) + "\n.fi\n";
         }
 
-        page += ".SH SETTINGS\n" + roff (settingsText) + "\n";
+        page += ".SH SETTINGS\n" + roff (settingsText()) + "\n";
         page += ".SH EXIT STATUS\n" + roff ("0 when everything asked for was done; 1 when something failed (in a batch, "
                                             "when any file failed); 2 for a mistake in the command line; 130 or 143 when "
                                             "interrupted, in which case no partial output is left behind.") + "\n";

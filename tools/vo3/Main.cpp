@@ -16,10 +16,27 @@
 
 namespace vo3cli
 {
-    int snapshot (int argc, char* argv[])
+    int help (const std::vector<std::string>& about)
+    {
+        if (about.empty())
+        {
+            std::cout << overviewHelp();
+            return 0;
+        }
+
+        const auto* command = findCommand (about[0]);
+
+        if (command == nullptr || about.size() > 1)
+            throw usageError ({}, "no command \"" + about[0] + "\"");
+
+        std::cout << commandHelp (*command);
+        return 0;
+    }
+
+    int snapshot (const CommandSpec& command, int argc, char* argv[])
     {
         // Checked here, so that mistakes read the same as every command's.
-        parse (*findCommand ("snapshot"), std::vector<std::string> (argv + 2, argv + argc));
+        parse (command, std::vector<std::string> (argv + 2, argv + argc));
 
         // Beside the real executable, or where an installation keeps helpers;
         // never looked up through the current folder.
@@ -71,35 +88,22 @@ int main (int argc, char* argv[])
             return 2;
         }
 
-        const auto& first = args[0];
-
-        if (first == "--help" || first == "-h" || (first == "help" && args.size() == 1))
+        if (args[0] == "--help" || args[0] == "-h")
         {
             std::cout << overviewHelp();
             return 0;
         }
 
-        if (first == "--version")
+        if (args[0] == "--version")
         {
             std::cout << versionText();
             return 0;
         }
 
-        if (first == "help")
-        {
-            const auto* command = findCommand (args[1]);
+        const auto* command = findCommand (args[0]);
 
-            if (command == nullptr || args.size() > 2)
-                throw usageError ({}, "no command \"" + args[1] + "\"");
-
-            std::cout << commandHelp (*command);
-            return 0;
-        }
-
-        const auto* command = findCommand (first);
-
-        if (command == nullptr || first == "help")
-            throw usageError ({}, "unknown command \"" + first + "\"");
+        if (command == nullptr)
+            throw usageError ({}, "unknown command \"" + args[0] + "\"");
 
         const std::vector<std::string> rest (args.begin() + 1, args.end());
 
@@ -115,18 +119,16 @@ int main (int argc, char* argv[])
             }
         }
 
-        if (first == "snapshot")
-            return snapshot (argc, argv);
+        switch (command->action)
+        {
+            case Action::help:     return help (rest);
+            case Action::snapshot: return snapshot (*command, argc, argv);
+            case Action::render:   return render (parse (*command, rest));
+            case Action::response: return response (parse (*command, rest));
+            case Action::preset:   return preset (parse (*command, rest));
+        }
 
-        const auto parsed = parse (*command, rest);
-
-        if (first == "render")
-            return render (parsed);
-
-        if (first == "response")
-            return response (parsed);
-
-        return preset (parsed);
+        return 1;
     }
     catch (...)
     {
