@@ -2,6 +2,7 @@
 #include "Paths.h"
 #include "TemporaryFiles.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,6 +169,25 @@ namespace vo3cli
             throw writeFailure (errno);
 
         committed = true;
+
+        // The rename itself lives in the folder: until the folder is on disk
+        // too, a power cut may bring back the old file, or none.
+        syncFolderOf (destination);
+    }
+
+    void OutputTarget::syncFolderOf (const std::string& path) const
+    {
+        const auto folder = open (parentOf (path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+        if (folder < 0)
+            throw Failure { given + " is in place, but its folder cannot be opened to make that last: " + std::strerror (errno) };
+
+        const auto synced = fsync (folder) == 0 || errno == EINVAL;   // EINVAL: a file system with nothing to sync there
+        const auto error = errno;
+        close (folder);
+
+        if (! synced)
+            throw Failure { given + " is in place, but its folder cannot be synced to make that last: " + std::strerror (error) };
     }
 
     void writeWholeFile (const std::string& path, const void* data, size_t size)

@@ -34,14 +34,17 @@ namespace vo3cli
         /** The file this will become, for comparing with an input. */
         const std::string& destinationPath() const { return destination; }
 
-        /** Flushes to disk, gives the file its permissions and moves it into
-            place; any failure on the way is reported and leaves nothing. */
+        /** Flushes to disk, gives the file its permissions, moves it into place
+            and syncs its folder; a failure before the move is reported and
+            leaves nothing, one after it is reported with the file in place. */
         void commit();
 
         /** A failure to write: "cannot write OUT: reason". */
         Failure writeFailure (int error) const;
 
     private:
+        void syncFolderOf (const std::string& path) const;
+
         std::string given, destination, temporary;
         int descriptor = -1;
         bool standardOutput = false, committed = false;

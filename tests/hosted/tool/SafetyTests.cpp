@@ -2,6 +2,8 @@
 
 #include <sys/mount.h>
 
+#include <algorithm>
+
 using namespace toolTests;
 
 namespace
@@ -242,6 +244,52 @@ TEST (Vo3RenderInterrupted, EvenTheMomentItsTemporaryFileAppearsLeavesNothing)
             EXPECT_EQ (run.exitCode, 128 + signalNumber) << command[0] << ", signal " << signalNumber;
             EXPECT_EQ (files.names(), (std::vector<std::string> { "in.wav" })) << command[0] << ", signal " << signalNumber;
         }
+}
+
+TEST (Vo3SafeWrite, TheFileIsSyncedThenMovedIntoPlaceThenItsFolderIsSynced)
+{
+    // After a power cut a rename may be lost unless its folder reaches the
+    // disk too: every command that writes a file syncs the file, renames it
+    // into place, then syncs the folder that holds the rename.
+    Workspace files;
+    writeNoise (files["in.wav"]);
+    const auto log = files["calls.log"];
+
+    const std::vector<std::pair<std::vector<std::string>, std::string>> commands {
+        { { "render", files["in.wav"], files["out.wav"], "--band100", "3" }, files["out.wav"] },
+        { { "preset", "save", files["warm.preset"], "--band100", "3" }, files["warm.preset"] },
+        { { "snapshot", "--png", files["pedal.png"] }, files["pedal.png"] },
+    };
+
+    for (const auto& [command, output] : commands)
+    {
+        juce::File (juce::String (log)).deleteFile();
+        RunOptions options;
+        options.withPlugin = command[0] != "snapshot";
+        options.environment = withFault ("VO3_FAULT_LOG=" + log);
+        const auto run = runTool (command, options);
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+
+        std::vector<std::string> calls;
+        juce::StringArray lines;
+        lines.addLines (juce::File (juce::String (log)).loadFileAsString());
+
+        for (const auto& line : lines)
+            if (line.isNotEmpty())
+                calls.push_back (line.toStdString());
+
+        const auto renamed = std::find_if (calls.begin(), calls.end(), [&] (const std::string& call)
+        {
+            return call.rfind ("rename ", 0) == 0 && call.size() > output.size() && call.compare (call.size() - output.size(), output.size(), output) == 0;
+        });
+
+        ASSERT_NE (renamed, calls.end()) << command[0] << ": no rename into place";
+        const auto temporary = renamed->substr (7, renamed->size() - 7 - output.size() - 1);
+        const auto folder = juce::File (juce::String (output)).getParentDirectory().getFullPathName().toStdString();
+
+        EXPECT_NE (std::find (calls.begin(), renamed, "fsync " + temporary), renamed) << command[0] << ": the file was not synced before";
+        EXPECT_NE (std::find (renamed, calls.end(), "fsync " + folder), calls.end()) << command[0] << ": its folder was not synced after";
+    }
 }
 
 TEST (Vo3RenderFailures, AnyErrorAtAllIsOneLineExitOneAndLeavesNothing)
