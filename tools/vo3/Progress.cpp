@@ -76,7 +76,7 @@ namespace vo3cli
     {
         const auto now = std::chrono::steady_clock::now();
 
-        if (! shown || now - start < std::chrono::seconds (1) || now - lastDrawn < std::chrono::milliseconds (200))
+        if (! shown || now - start < std::chrono::seconds (1) || now - lastDrawn < redrawInterval)
             return;
 
         auto line = "vo3: " + describe (underWay, filesDone);

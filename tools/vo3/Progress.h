@@ -35,6 +35,12 @@ namespace vo3cli
         Progress (const Progress&) = delete;
         Progress& operator= (const Progress&) = delete;
 
+        /** Whether the line shows at all (on a terminal, when wanted). */
+        bool isShown() const { return shown; }
+
+        /** How often the line is redrawn while it shows. */
+        static constexpr std::chrono::milliseconds redrawInterval { 200 };
+
         /** Lines for standard error, each ending in a newline. */
         void say (const std::string& lines);
 

@@ -108,13 +108,17 @@ namespace vo3cli
         /** Renders planned files, up to `atOnce` at a time, each on a thread of
             its own, and reports every file in the order given, whichever ends
             first. A mistake in the command line that shows only on opening a
-            file stops the run: the files under way finish, then it is thrown. */
+            file stops the run: the files under way finish, then it is thrown.
+
+            Each thread hands its file back through a queue as it ends; the run
+            sleeps until one does (waking meanwhile only to redraw the progress
+            line, when it shows). */
         class BatchRun
         {
         public:
             BatchRun (std::vector<PlannedFile>& files, int atOnce, bool reportEach, bool quiet)
                 : planned (files), maxRunning ((size_t) atOnce), reportEachFile (reportEach),
-                  progress (! quiet, files.size()), states (files.size(), State::waiting)
+                  progress (! quiet, files.size()), collected (files.size(), false)
             {
             }
 
@@ -124,11 +128,10 @@ namespace vo3cli
                 while (reported < planned.size())
                 {
                     startWhatCanStart (bundle);
-                    collectFinished();
                     reportInOrder();
 
                     if (reported < planned.size())
-                        waitForAFile();
+                        collectFinished (waitForAFile());
                 }
 
                 if (mistake.has_value())
@@ -138,7 +141,12 @@ namespace vo3cli
             }
 
         private:
-            enum class State { waiting, running, finished, collected };
+            /** A file whose thread has ended, and whether it was rendered. */
+            struct Ended
+            {
+                size_t index;
+                bool rendered;
+            };
 
             void startWhatCanStart (const std::string& bundle)
             {
@@ -163,7 +171,7 @@ namespace vo3cli
                         {
                             mistake = failure;
                             file.job->close();
-                            states[index] = State::collected;
+                            collected[index] = true;
                             planned.resize (index);   // nothing after it is reported
                             return;
                         }
@@ -177,7 +185,6 @@ namespace vo3cli
                         continue;
                     }
 
-                    setState (index, State::running);
                     ++running;
                     threads.emplace (index, std::thread ([this, index] { renderOnItsThread (index); }));
                 }
@@ -186,6 +193,7 @@ namespace vo3cli
             void renderOnItsThread (size_t index)
             {
                 auto& job = *planned[index].job;
+                auto rendered = true;
 
                 try
                 {
@@ -194,42 +202,73 @@ namespace vo3cli
                 catch (...)
                 {
                     job.report += "vo3: " + describeCurrentException() + "\n";
-                    const std::lock_guard<std::mutex> lock (stateLock);
-                    failedOnThread.push_back (index);
+                    rendered = false;
                 }
 
-                setState (index, State::finished);
-                stateChanged.notify_one();
+                {
+                    const std::lock_guard<std::mutex> lock (endedLock);
+                    ended.push_back ({ index, rendered });
+                }
+
+                anEnded.notify_one();
             }
 
-            void collectFinished()
+            /** The files that have ended since last asked: waits for one, as long as it takes. */
+            std::vector<Ended> waitForAFile()
             {
-                for (auto it = threads.begin(); it != threads.end();)
-                {
-                    if (stateOf (it->first) != State::finished)
-                    {
-                        ++it;
-                        continue;
-                    }
+                std::vector<Ended> taken;
 
-                    it->second.join();
-                    planned[it->first].job->close();
-                    setState (it->first, State::collected);
-                    --running;
-                    it = threads.erase (it);
+                while (taken.empty())
+                {
+                    std::unique_lock<std::mutex> lock (endedLock);
+                    const auto someEnded = [this] { return ! ended.empty(); };
+
+                    if (progress.isShown())
+                        anEnded.wait_for (lock, Progress::redrawInterval, someEnded);
+                    else
+                        anEnded.wait (lock, someEnded);
+
+                    taken.swap (ended);
+                    lock.unlock();
+
+                    if (taken.empty())
+                        drawProgress();
                 }
 
-                const std::lock_guard<std::mutex> lock (stateLock);
+                return taken;
+            }
 
-                for (auto index : failedOnThread)
-                    failedFiles.insert (index);
+            void collectFinished (const std::vector<Ended>& taken)
+            {
+                for (const auto& file : taken)
+                {
+                    auto thread = threads.find (file.index);
+                    thread->second.join();
+                    threads.erase (thread);
+                    planned[file.index].job->close();
+                    collected[file.index] = true;
+                    --running;
 
-                failedOnThread.clear();
+                    if (! file.rendered)
+                        failedFiles.insert (file.index);
+                }
+
+                drawProgress();
+            }
+
+            void drawProgress()
+            {
+                std::vector<const FileProgress*> underWay;
+
+                for (const auto& [index, thread] : threads)
+                    underWay.push_back (&planned[index].job->progress);
+
+                progress.update (underWay, reported);
             }
 
             void reportInOrder()
             {
-                while (reported < planned.size() && stateOf (reported) == State::collected)
+                while (reported < planned.size() && collected[reported])
                 {
                     auto& job = *planned[reported].job;
                     const auto failedHere = failedFiles.count (reported) != 0;
@@ -245,41 +284,12 @@ namespace vo3cli
                 }
             }
 
-            void waitForAFile()
-            {
-                std::unique_lock<std::mutex> lock (stateLock);
-                stateChanged.wait_for (lock, std::chrono::milliseconds (200), [this]
-                {
-                    return std::any_of (states.begin(), states.end(), [] (State s) { return s == State::finished; });
-                });
-                lock.unlock();
-
-                std::vector<const FileProgress*> underWay;
-
-                for (const auto& [index, thread] : threads)
-                    underWay.push_back (&planned[index].job->progress);
-
-                progress.update (underWay, reported);
-            }
-
             void fail (size_t index, const std::string& message)
             {
                 planned[index].job->close();
                 planned[index].job->report += "vo3: " + message + "\n";
                 failedFiles.insert (index);
-                setState (index, State::collected);
-            }
-
-            State stateOf (size_t index)
-            {
-                const std::lock_guard<std::mutex> lock (stateLock);
-                return states[index];
-            }
-
-            void setState (size_t index, State state)
-            {
-                const std::lock_guard<std::mutex> lock (stateLock);
-                states[index] = state;
+                collected[index] = true;
             }
 
             std::vector<PlannedFile>& planned;
@@ -287,11 +297,13 @@ namespace vo3cli
             const bool reportEachFile;
             Progress progress;
 
-            std::mutex stateLock;
-            std::condition_variable stateChanged;
-            std::vector<State> states;
-            std::vector<size_t> failedOnThread;
+            // Shared with the render threads.
+            std::mutex endedLock;
+            std::condition_variable anEnded;
+            std::vector<Ended> ended;
 
+            // The run's own.
+            std::vector<bool> collected;
             std::map<size_t, std::thread> threads;
             std::set<size_t> failedFiles;
             size_t next = 0, running = 0, reported = 0;
