@@ -39,6 +39,7 @@ test_packages=(
     clang libgtest-dev googletest libbenchmark-dev
     fonts-dejavu-core xvfb libxtst-dev
     lilv-utils jalv jackd2 libsuil-dev sordi ecasound ardour pipewire pipewire-bin lintian dpkg-dev
+    ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
     "${arm64_packages[@]}"
     "${windows_packages[@]}" wine64
 )

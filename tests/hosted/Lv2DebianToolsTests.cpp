@@ -5,57 +5,16 @@
 */
 
 #include "hosted/Lv2Bundle.h"
+#include "hosted/LinuxHosts.h"
 #include "hosted/tool/ToolTestSupport.h"
 #include "helpers/Signals.h"
 
 using namespace toolTests;
 using namespace lv2Bundle;
+using namespace linuxHosts;
 
 namespace
 {
-    struct CommandResult
-    {
-        int status = -1;
-        std::string output;   // standard output and error together
-    };
-
-    /** A folder holding LV2's core bundle (where the plug-in classes are defined) and nothing else. */
-    std::string lv2Core()
-    {
-        static const auto folder = []
-        {
-            const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vo3-lv2-core");
-            dir.createDirectory();
-            juce::File ("/usr/lib/lv2/core.lv2").createSymbolicLink (dir.getChildFile ("core.lv2"), true);
-            return dir.getFullPathName().toStdString();
-        }();
-
-        return folder;
-    }
-
-    /** A command line run by the shell, finding plug-ins only in the bundle's folder. */
-    CommandResult runCommand (const std::string& command)
-    {
-        const auto line = "LV2_PATH='" + bundle().getParentDirectory().getFullPathName().toStdString() + ":" + lv2Core() + "' "
-                          + command + " 2>&1";
-        CommandResult result;
-
-        if (auto* pipe = popen (line.c_str(), "r"))
-        {
-            char buffer[4096];
-
-            for (size_t got; (got = fread (buffer, 1, sizeof (buffer), pipe)) > 0;)
-                result.output.append (buffer, got);
-
-            const auto status = pclose (pipe);
-            result.status = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-        }
-
-        return result;
-    }
-
-    std::string quoted (const std::string& path) { return "'" + path + "'"; }
-
     /** What the VST3 makes of interleaved float audio, with the same settings, through JUCE's VST3 hosting. */
     std::vector<float> throughTheVst3 (const std::vector<float>& interleaved, int channels, double rate,
                                        const std::map<juce::String, float>& settings)
@@ -125,7 +84,7 @@ TEST (Lv2DebianTools, Lv2lsAndLv2infoFindAndDescribeBothPlugInsAndTheirPorts)
     }
 
     // Hosts show the eight gains and the level in dB: every plug-in's eight dB ports say so.
-    const auto triples = runCommand ("sordi " + quoted (bundle().getChildFile ("vo3-eq.ttl").getFullPathName().toStdString())).output;
+    const auto triples = runCommand ("sordi " + shellQuoted (bundle().getChildFile ("vo3-eq.ttl").getFullPathName().toStdString())).output;
     const std::string inDecibelsTriple = "<http://lv2plug.in/ns/extensions/units#unit> <http://lv2plug.in/ns/extensions/units#db>";
     size_t inDecibels = 0;
 
@@ -169,8 +128,8 @@ TEST_P (Lv2apply, RendersAFileBitForBitAsTheVst3Does)
     const auto input = floatNoise (applyCase.channels * 12000);
     writeAudio (files["in.wav"], SF_FORMAT_WAV | SF_FORMAT_FLOAT, (int) applyCase.rate, applyCase.channels, {}, input);
 
-    const auto applied = runCommand ("lv2apply -i " + quoted (files["in.wav"]) + " -o " + quoted (files["out.wav"])
-                                     + " -c band800 15 -c band200 3.14159 -c level -7.5 " + quoted (uri));
+    const auto applied = runCommand ("lv2apply -i " + shellQuoted (files["in.wav"]) + " -o " + shellQuoted (files["out.wav"])
+                                     + " -c band800 15 -c band200 3.14159 -c level -7.5 " + shellQuoted (uri));
     ASSERT_EQ (applied.status, 0) << applied.output;
 
     const auto rendered = readAudio (files["out.wav"]);
@@ -184,8 +143,8 @@ TEST_P (Lv2apply, RendersAFileBitForBitAsTheVst3Does)
     // Either bypass gives back the input itself.
     for (const auto* bypass : { "-c bypass 1", "-c enabled 0" })
     {
-        const auto bypassed = runCommand ("lv2apply -i " + quoted (files["in.wav"]) + " -o " + quoted (files["bypassed.wav"])
-                                          + " -c band800 15 " + bypass + " " + quoted (uri));
+        const auto bypassed = runCommand ("lv2apply -i " + shellQuoted (files["in.wav"]) + " -o " + shellQuoted (files["bypassed.wav"])
+                                          + " -c band800 15 " + bypass + " " + shellQuoted (uri));
         ASSERT_EQ (bypassed.status, 0) << bypassed.output;
         EXPECT_TRUE (sameSamples (readAudio (files["bypassed.wav"]).floats, input)) << bypass;
     }
@@ -205,7 +164,7 @@ TEST (Lv2DebianTools, EcasoundAppliesThePlugInToAFileByItsUriAndPortValues)
     const auto sine = signals::sine (800.0, 48000.0, 96000, 0.05);
     writeAudio (files["in.wav"], SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 1, {}, sine);
 
-    const auto applied = runCommand ("ecasound -q -f:f32_le,1,48000 -i " + quoted (files["in.wav"]) + " -o " + quoted (files["out.wav"])
+    const auto applied = runCommand ("ecasound -q -f:f32_le,1,48000 -i " + shellQuoted (files["in.wav"]) + " -o " + shellQuoted (files["out.wav"])
                                      + " -elv2:" + monoUri + ",0,0,0,15,0,0,0,0,0,1");
     ASSERT_EQ (applied.status, 0) << applied.output;
 
