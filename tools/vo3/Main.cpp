@@ -75,8 +75,10 @@ int main (int argc, char* argv[])
     takeOverInterruptions();
     std::signal (SIGPIPE, SIG_IGN);
 
-    // Everything vo3 draws, it draws offscreen: JUCE need not reach for a display.
-    unsetenv ("DISPLAY");
+    // Everything vo3 draws, it draws offscreen. Told of no display, JUCE
+    // would reach for :0, whatever that is now and whenever it goes away:
+    // it is told of one that cannot exist, and so uses none.
+    setenv ("DISPLAY", ":none", 1);
 
     const std::vector<std::string> args (argv + 1, argv + argc);
 

@@ -180,7 +180,8 @@ TEST (Vo3RenderWriteErrors, AFullDiskFailsTheCommandInEveryFormatAndLeavesNoFile
     // the last of it, the encoder's final flush and header, cannot go out.
     for (const char* name : { "out.flac", "out.wav", "out.aiff", "out.ogg" })
     {
-        ASSERT_EQ (runTool ({ "render", files["in.wav"], files[name], "--band200", "4" }).exitCode, 0);
+        const auto measured = runTool ({ "render", files["in.wav"], files[name], "--band200", "4" });
+        ASSERT_EQ (measured.exitCode, 0) << measured.err;
         const auto size = (size_t) juce::File (juce::String (files[name])).getSize();
         juce::File (juce::String (files[name])).deleteFile();
 
