@@ -20,27 +20,38 @@
 
 include (ExternalProject)
 
+# A tree for another machine, configured as its build script configures it
+# (scripts/build-release.sh arm64, scripts/build-windows.sh), so that either
+# builds on what the other built.
+function (vo3_add_cross_build machine binary_dir)
+    cmake_parse_arguments (PARSE_ARGV 2 cross "" "" "TARGETS")
+
+    ExternalProject_Add (vo3_${machine}_build
+        SOURCE_DIR "${PROJECT_SOURCE_DIR}"
+        BINARY_DIR "${binary_dir}"
+        CMAKE_GENERATOR "${CMAKE_GENERATOR}"
+        CMAKE_ARGS
+            -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/${machine}.cmake
+            -DCMAKE_BUILD_TYPE=Release
+            -DVO3_BUILD_TESTS=ON
+            -DVO3_BUILD_BENCHMARKS=OFF
+            -DVO3_CHECK_BUILDS=OFF
+        # The build system first brings itself up to date: a target new since
+        # the tree was configured is then known.
+        BUILD_COMMAND $(MAKE) cmake_check_build_system
+        COMMAND $(MAKE) ${cross_TARGETS}
+        INSTALL_COMMAND ""
+        BUILD_ALWAYS ON)
+endfunction()
+
 include (cmake/toolchains/qemu-arm64.cmake)
 set (arm64_dir "${CMAKE_BINARY_DIR}/arm64")
 set (arm64_bundle "${arm64_dir}/lv2/VO-3 EQ.lv2")
 vo3_bundle_path (vst3_bundle VO3EQ_VST3)
 
-ExternalProject_Add (vo3_arm64_build
-    SOURCE_DIR "${PROJECT_SOURCE_DIR}"
-    BINARY_DIR "${arm64_dir}"
-    CMAKE_GENERATOR "${CMAKE_GENERATOR}"
-    # As scripts/build-release.sh arm64 configures it.
-    CMAKE_ARGS
-        -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/arm64.cmake
-        -DCMAKE_BUILD_TYPE=Release
-        -DVO3_BUILD_TESTS=ON
-        -DVO3_BUILD_BENCHMARKS=OFF
-        -DVO3_CHECK_BUILDS=OFF
-    BUILD_COMMAND $(MAKE) cmake_check_build_system
-    COMMAND $(MAKE) VO3EQ_VST3 VO3EQ_LV2 VO3EQ_Standalone vo3 vo3-snapshot vo3_compressed_docs
-                          vo3_core_tests vo3_lv2_audio_tests vo3-lv2-render vo3-vst3-render
-    INSTALL_COMMAND ""
-    BUILD_ALWAYS ON)
+vo3_add_cross_build (arm64 "${arm64_dir}"
+    TARGETS VO3EQ_VST3 VO3EQ_LV2 VO3EQ_Standalone vo3 vo3-snapshot vo3_compressed_docs
+            vo3_core_tests vo3_lv2_audio_tests vo3-lv2-render vo3-vst3-render)
 
 add_test (NAME arm64_core_tests COMMAND ${VO3_QEMU_ARM64} "${arm64_dir}/tests/engine/vo3_core_tests")
 add_test (NAME arm64_lv2_audio_tests COMMAND ${VO3_QEMU_ARM64} "${arm64_dir}/tests/engine/vo3_lv2_audio_tests")
@@ -70,22 +81,9 @@ set (windows_standalone "${windows_dir}/VO3EQ_artefacts/Release/Standalone/VO-3 
 set (wine_prefix "${CMAKE_BINARY_DIR}/wine-prefix")
 set (wine bash "${PROJECT_SOURCE_DIR}/tests/cross/wine.sh")
 
-ExternalProject_Add (vo3_windows_build
-    SOURCE_DIR "${PROJECT_SOURCE_DIR}"
-    BINARY_DIR "${windows_dir}"
-    CMAKE_GENERATOR "${CMAKE_GENERATOR}"
-    # As scripts/build-windows.sh configures it.
-    CMAKE_ARGS
-        -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/windows.cmake
-        -DCMAKE_BUILD_TYPE=Release
-        -DVO3_BUILD_TESTS=ON
-        -DVO3_BUILD_BENCHMARKS=OFF
-        -DVO3_CHECK_BUILDS=OFF
-    BUILD_COMMAND $(MAKE) cmake_check_build_system
-    COMMAND $(MAKE) VO3EQ_VST3 VO3EQ_Standalone vo3_windows_zip
-                    vo3_core_tests vo3-vst3-render vo3_windows_plugin_tests vo3-find-window
-    INSTALL_COMMAND ""
-    BUILD_ALWAYS ON)
+vo3_add_cross_build (windows "${windows_dir}"
+    TARGETS VO3EQ_VST3 VO3EQ_Standalone vo3_windows_zip
+            vo3_core_tests vo3-vst3-render vo3_windows_plugin_tests vo3-find-window)
 
 # The window's capture is held to the pedal drawn here.
 find_package (PNG REQUIRED)

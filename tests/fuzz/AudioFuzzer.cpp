@@ -7,6 +7,7 @@
 
 #include "helpers/DefinitionRun.h"
 #include "helpers/SameBits.h"
+#include "FuzzBytes.h"
 #include "FuzzerEntryPoints.h"
 
 #include <cmath>
@@ -17,16 +18,7 @@
 
 namespace
 {
-    struct Bytes
-    {
-        const uint8_t* data;
-        size_t size, position = 0;
-
-        bool more() const { return position < size; }
-        unsigned int byte() { return more() ? data[position++] : 0u; }
-        unsigned int word() { return byte() | (byte() << 8); }
-        unsigned int triple() { return word() | (byte() << 16); }
-    };
+    using Bytes = FuzzBytes;
 
     juce::AudioProcessor::BusesLayout layoutFor (int numChannels)
     {

@@ -8,6 +8,7 @@
 */
 
 #include "lv2/Lv2Ports.h"
+#include "FuzzBytes.h"
 #include "FuzzerEntryPoints.h"
 
 #include <lv2/core/lv2.h>
@@ -24,23 +25,7 @@ extern "C" const LV2_Descriptor* lv2_descriptor (uint32_t index);
 
 namespace
 {
-    struct Bytes
-    {
-        const uint8_t* data;
-        size_t size, position = 0;
-
-        bool more() const { return position < size; }
-        unsigned int byte() { return more() ? data[position++] : 0u; }
-        unsigned int word() { return byte() | (byte() << 8); }
-
-        float anyFloat()
-        {
-            uint32_t bits = word() | (word() << 16);
-            float value;
-            std::memcpy (&value, &bits, sizeof value);
-            return value;
-        }
-    };
+    using Bytes = FuzzBytes;
 
     constexpr size_t maximumBlock = 65536;
     constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
