@@ -1,4 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
+
+#include "../Bands.h"
+#include "Voicing.h"
 
 #include <cmath>
 
@@ -11,32 +16,34 @@
 */
 struct ChannelDefinition
 {
-    static constexpr float freqs[7] = { 100.0f, 200.0f, 400.0f, 800.0f, 1600.0f, 3200.0f, 6400.0f };
+    static constexpr int n = vo3::numBands;
 
-    float b0[7], b1[7], b2[7], a1[7], a2[7];
-    float x1[7], x2[7], y1[7], y2[7];
-    float smoothed[7], coeffGainDb[7];
+    float b0[n], b1[n], b2[n], a1[n], a2[n];
+    float x1[n], x2[n], y1[n], y2[n];
+    float smoothed[n], coeffGainDb[n];
     float level = 0.0f;
     bool prepared = false;
 
-    /** The peaking filter of band k at gain g dB: the Audio EQ Cookbook's peaking EQ, Q = 1. */
+    /** The peaking filter of band k at gain g dB: the Audio EQ Cookbook's peaking EQ. */
     void coefficients (int k, float g, float fs)
     {
+        float f = vo3::bands[(size_t) k].frequencyHz;
+        float Q = vo3::voicing::bandQ;
         float A = std::pow (10.0f, g / 40.0f);
-        float w0 = (freqs[k] * 6.2831855f) / fs;
+        float w0 = (f * 6.2831855f) / fs;
         float sn = std::sin (w0);
         float cs = std::cos (w0);
 
         // A band at or above half the sample rate has no peaking filter: it
         // stays out of the signal path.
-        if (freqs[k] * 2.0f >= fs || ! (sn > 0.0f))
+        if (f * 2.0f >= fs || ! (sn > 0.0f))
         {
             b0[k] = 1.0f;
             b1[k] = b2[k] = a1[k] = a2[k] = 0.0f;
             return;
         }
 
-        float alpha = sn * 0.5f;
+        float alpha = sn / (2.0f * Q);
         float a0 = 1.0f + alpha / A;
         b0[k] = (1.0f + alpha * A) / a0;
         b1[k] = (-2.0f * cs) / a0;
@@ -49,7 +56,7 @@ struct ChannelDefinition
     {
         float fs = (float) rate;
 
-        for (int k = 0; k < 7; ++k)
+        for (int k = 0; k < n; ++k)
         {
             coefficients (k, 0.0f, fs);
             x1[k] = x2[k] = y1[k] = y2[k] = 0.0f;
@@ -66,14 +73,14 @@ struct ChannelDefinition
         if (! prepared)
             prepare ((double) fs);
 
-        // One-pole smoothing in dB with a 10 ms time constant.
-        float c = 1.0f - std::exp (-1.0f / (0.01f * fs));
+        // One-pole smoothing in dB.
+        float c = 1.0f - std::exp (-1.0f / (vo3::voicing::glideTimeConstantSeconds * fs));
 
-        for (int k = 0; k < 7; ++k)
+        for (int k = 0; k < n; ++k)
         {
             smoothed[k] = ((gains[k] - smoothed[k]) * c) + smoothed[k];
 
-            if (std::abs (smoothed[k] - coeffGainDb[k]) > 0.002f)
+            if (std::abs (smoothed[k] - coeffGainDb[k]) > vo3::voicing::recomputeThresholdDb)
             {
                 coefficients (k, smoothed[k], fs);
                 coeffGainDb[k] = smoothed[k];
@@ -82,8 +89,8 @@ struct ChannelDefinition
 
         level = (c * (targetLevel - level)) + level;
 
-        // Seven stages in direct form I, 100 Hz first.
-        for (int k = 0; k < 7; ++k)
+        // The stages in direct form I, in band order (100 Hz first).
+        for (int k = 0; k < n; ++k)
         {
             float y = b0[k] * x + b1[k] * x1[k] + b2[k] * x2[k] - a1[k] * y1[k] - a2[k] * y2[k];
             x2[k] = x1[k];
@@ -96,7 +103,7 @@ struct ChannelDefinition
         // A NaN or infinity would stay in the memories for good: once the
         // output is not finite, every stage starts again from silence.
         if (! std::isfinite (x))
-            for (int k = 0; k < 7; ++k)
+            for (int k = 0; k < n; ++k)
                 x1[k] = x2[k] = y1[k] = y2[k] = 0.0f;
 
         return x * std::pow (10.0f, level / 20.0f);

@@ -1,15 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
-#include "Lanes.h"
+#include "Voicing.h"
 
 #include <cmath>
 
 /*  The peaking filter of every band: the Audio EQ Cookbook's peaking EQ with
-    Q = 1, in single precision, normalised by a0.
+    Q = voicing::bandQ (1), in single precision, normalised by a0.
 
         A     = 10^(gain / 40)
         w0    = (f * 2 pi) / fs
-        alpha = sin (w0) / 2
+        alpha = sin (w0) / (2 Q)
         a0    = 1 + alpha / A
 
         b0 = (1 + alpha A) / a0    b1 = a1 = -2 cos (w0) / a0
@@ -24,7 +26,7 @@ namespace vo3
     /** What a band's coefficients need of the sample rate, worked out once per rate. */
     struct PeakingRateTerms
     {
-        float alpha = 0.0f;           // sin (w0) / 2
+        float alpha = 0.0f;           // sin (w0) / (2 Q)
         float minusTwoCosW0 = 0.0f;
         bool beyondNyquist = true;    // the band is left out
 
@@ -32,7 +34,7 @@ namespace vo3
         {
             const float w0 = (frequencyHz * 6.2831855f) / sampleRate;
             const float sinW0 = std::sin (w0);
-            return { sinW0 * 0.5f, -2.0f * std::cos (w0), frequencyHz * 2.0f >= sampleRate || ! (sinW0 > 0.0f) };
+            return { sinW0 / (2.0f * voicing::bandQ), -2.0f * std::cos (w0), frequencyHz * 2.0f >= sampleRate || ! (sinW0 > 0.0f) };
         }
     };
 
@@ -40,7 +42,7 @@ namespace vo3
     inline float peakingAmplitude (float gainDb) noexcept { return std::pow (10.0f, gainDb / 40.0f); }
 
     /** The normalised coefficients (a1 is always b1), for one band (T = float)
-        or four side by side (T = lanes::Quad), lane by lane the same operations. */
+        or four side by side (T = a vector of four floats), lane by lane the same operations. */
     template <typename T>
     struct PeakingCoefficients
     {

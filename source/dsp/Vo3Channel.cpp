@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  The equaliser channel, fast and exact.
 
     ChannelDefinition.h is the definition: per sample, smooth the targets, make
-    new coefficients for every band whose gain moved more than 0.002 dB, run
+    new coefficients for every band whose gain moved more than the recompute
+    threshold (Voicing.h), run
     the sample through the seven stages in turn, apply the level. The code here
     produces the same bits by doing the same IEEE single-precision operations,
     each with the same operands in the same order; it only changes *when* an
@@ -15,7 +18,7 @@
       Rate terms and the level factor are cached, recomputed only when their
       input changes.
 
-    - Three ways to run the filters (LaneFilters.h), each the same arithmetic
+    - Three ways to run the filters (fastpath/LaneFilters.h), each the same arithmetic
       per stage and sample:
         1. sample by sample through all stages, as defined; used whenever the
            input or the memories are large enough that a NaN or infinity might
@@ -35,8 +38,8 @@
 */
 
 #include "Vo3Channel.h"
-#include "ControlTrack.h"
-#include "LaneFilters.h"
+#include "fastpath/ControlTrack.h"
+#include "fastpath/LaneFilters.h"
 
 #include <algorithm>
 
@@ -148,7 +151,7 @@ void Vo3Channel::useRate (float sampleRate) noexcept
         return;
 
     rateTerms.sampleRate = sampleRate;
-    rateTerms.smoothing = 1.0f - std::exp (-1.0f / (0.01f * sampleRate));
+    rateTerms.smoothing = 1.0f - std::exp (-1.0f / (vo3::voicing::glideTimeConstantSeconds * sampleRate));
 
     for (size_t band = 0; band < numBands; ++band)
         rateTerms.bands[band] = vo3::PeakingRateTerms::at (bandFreq[band], sampleRate);

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 #include "../Bands.h"
@@ -8,13 +10,15 @@
 
 //==============================================================================
 /** One audio channel of the equaliser: seven octave-spaced peaking filters in
-    series, then an output level. Gains and level glide to their targets with a
-    10 ms one-pole smoother in the dB domain, so no parameter move ever steps
-    the sound. Everything is single precision.
+    series, then an output level. Gains and level glide to their targets along
+    a one-pole curve in the dB domain (its time constant and the other numbers
+    of the sound are in Voicing.h), so no parameter move ever steps the sound.
+    Everything is single precision.
 
     ChannelDefinition.h defines what the channel computes, one sample at a time;
-    this class computes exactly that, bit for bit, only faster (see
-    Vo3Channel.cpp for how, and why it stays exact).
+    this class computes exactly that, bit for bit, only faster. How, and why it
+    stays exact, is told at the top of Vo3Channel.cpp; the machinery lives in
+    fastpath/, which nothing outside this folder includes.
 */
 class Vo3Channel
 {

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "dsp/Vo3Channel.h"
 #include "dsp/ChannelDefinition.h"
 #include "helpers/SameBits.h"
@@ -6,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -126,6 +129,48 @@ static std::vector<BandGainCase> allBandGainCases()
 }
 
 INSTANTIATE_TEST_SUITE_P (AllBands, BandGainAtCentre, ::testing::ValuesIn (allBandGainCases()));
+
+//==============================================================================
+// How wide a band is: the pedal's bands have Q = 1. Away from its centre a band
+// gives what the cookbook's analogue peaking filter gives at the prewarped
+// frequency ratio; a band made wider or narrower fails here, even when the
+// definition and the shipped channel change together.
+struct BandWidthCase
+{
+    int band;
+    float gainDb;
+    double frequencyRatio;   // where it is measured, against the band's centre
+};
+
+class BandWidth : public ::testing::TestWithParam<BandWidthCase> {};
+
+TEST_P (BandWidth, OffCentreTheBandGivesThePeakingResponseOfQEqualsOne)
+{
+    const auto [band, gainDb, ratio] = GetParam();
+    Gains gains {};
+    gains[(size_t) band] = gainDb;
+
+    const double pi = 3.14159265358979323846, q = 1.0;
+    const double centre = Vo3Channel::bandFreq[(size_t) band], frequency = centre * ratio;
+    const double omega = std::tan (pi * frequency / testRate) / std::tan (pi * centre / testRate);
+    const double a = std::pow (10.0, gainDb / 40.0);
+    const double across = (1.0 - omega * omega) * (1.0 - omega * omega);
+    const double expectedDb = 10.0 * std::log10 ((across + std::pow (omega * a / q, 2.0)) / (across + std::pow (omega / (a * q), 2.0)));
+
+    EXPECT_NEAR (settledGainDb (gains, 0.0f, frequency), expectedDb, 0.01) << "expected " << expectedDb << " dB";
+}
+
+INSTANTIATE_TEST_SUITE_P (OctaveAway, BandWidth,
+                          ::testing::Values (BandWidthCase { 0, 15.0f, 2.0 }, BandWidthCase { 0, 15.0f, 0.5 },
+                                             BandWidthCase { 2, -15.0f, 2.0 }, BandWidthCase { 2, 6.0f, 0.5 },
+                                             BandWidthCase { 3, 15.0f, 1.5 }),
+                          [] (const auto& info)
+                          {
+                              const auto& c = info.param;
+                              return "Band" + std::to_string (c.band) + (c.gainDb < 0.0f ? "Cut" : "Boost")
+                                     + std::to_string ((int) std::abs (c.gainDb)) + "dBAt"
+                                     + std::to_string ((int) (c.frequencyRatio * 100.0)) + "PercentOfItsCentre";
+                          });
 
 TEST (ChannelResponse, EveryBandBoostedLeavesDirectCurrentAtUnity)
 {

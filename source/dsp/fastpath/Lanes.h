@@ -1,4 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
+
+#include "../../Bands.h"
 
 #include <cstddef>
 
@@ -62,6 +66,9 @@ namespace vo3::lanes
     /** Band or stage k sits in lane k % 4 of vector k / 4; lane 7 is unused. */
     struct BandQuads
     {
+        static constexpr size_t capacity = 8;
+        static_assert ((size_t) numBands <= capacity, "every band needs a lane: widen BandQuads and the loops over its two vectors");
+
         Quad quads[2];
 
         float operator[] (size_t band) const noexcept { return quads[band / 4][band % 4]; }

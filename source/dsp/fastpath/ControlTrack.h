@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // Part of Vo3Channel.cpp: the smoothing planner.
 
 #include "ControlSnapshot.h"
-#include "Vo3Channel.h"
+#include "../Vo3Channel.h"
 
 //==============================================================================
 /** The coefficients and output gain for each sample of a stretch in which the
@@ -85,7 +87,8 @@ private:
 
     /** The smoothing, step by step: each band's gain and the level glide
         towards their targets, and a band whose gain has moved more than
-        0.002 dB since its coefficients were made is marked for new ones. */
+        the recompute threshold since its coefficients were made is marked
+        for new ones. */
     bool advanceSmoothing (Vo3Channel& lead, int limit, const float* bandGainsDb, float levelDb) noexcept
     {
         using namespace vo3::lanes;
@@ -100,9 +103,7 @@ private:
         auto coeffGain = quadsOf (lead.coeffGainDb);
 
         const auto smoothing = all (lead.rateTerms.smoothing);
-        // Recomputing costs a power; below this step the difference is far
-        // under anything audible.
-        const auto threshold = all (0.002f);
+        const auto threshold = all (vo3::voicing::recomputeThresholdDb);
         bool moving = true;
 
         for (length = 0; moving && length < limit; ++length)

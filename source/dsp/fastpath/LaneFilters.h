@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // Part of Vo3Channel.cpp: the filter loops.
 
 #include "ControlSnapshot.h"
-#include "Vo3Channel.h"
+#include "../Vo3Channel.h"
 
 #include <type_traits>
 
