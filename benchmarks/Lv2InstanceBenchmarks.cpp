@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  What an LV2 plug-in instance costs a host: 100 stereo instances made,
     activated and run for one block, the resident memory they add reported
     per instance (with what loading the library adds), and the time to make,

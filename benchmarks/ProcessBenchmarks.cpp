@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  What a block of the equaliser costs, side by side with two yardsticks:
     the same equaliser built the usual JUCE way (one dsp::IIR::Filter per band
     and channel, each run over the whole block in turn, no smoothing), and the

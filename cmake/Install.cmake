@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Where everything goes: the standard Linux places under the install prefix
 # (/usr for the Debian package). scripts/build-and-install.sh installs the same
 # layout for one user (~/.vst3, ~/.lv2, ~/.local).

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Fixes carried for the JUCE that Debian ships, until its own sources have them.
 # The patches apply, in order, to a copy of the JUCE header they change, in a
 # folder that the plug-in's format targets search ahead of JUCE's modules. A

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The LV2 plug-ins, stereo and mono, and their window: our own, on Debian's LV2
 # headers, with control ports that every LV2 host drives. One bundle:
 #

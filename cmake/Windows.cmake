@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Windows, cross-built with MinGW-w64 (cmake/toolchains/windows.cmake): the
 # VST3 and the standalone pedal, linked statically so that they need nothing
 # beside them but Windows' own DLLs.

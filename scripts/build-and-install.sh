@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Builds every format of VO-3 EQ and installs it for the current user:
 #   the VST3 into ~/.vst3 and the LV2 into ~/.lv2 (where hosts look),
 #   the standalone pedal vo3-pedal and the vo3 tool into ~/.local/bin,

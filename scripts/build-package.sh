@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Builds the Debian package vo3-eq_<version>_<arch>.deb (every format at the
 # standard places under /usr, dependencies computed from the binaries) and the
 # LV2 bundle alone, vo3-eq-lv2-<version>-<arch>.zip.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Builds the VST3 and the standalone pedal for 64-bit Windows, cross-built here
 # with MinGW-w64 and linked statically (they need nothing but Windows' own
 # DLLs), in build/windows/:
@@ -14,10 +16,10 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh windows
 
-# Configured as the test command configures it, so that either builds on what the other built.
+# The windows preset: the very tree the test command builds, so that either
+# builds on what the other built.
 tree=build/windows
-cmake -S . -B "$tree" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/windows.cmake \
-    -DCMAKE_BUILD_TYPE=Release -DVO3_BUILD_TESTS=ON -DVO3_BUILD_BENCHMARKS=OFF -DVO3_CHECK_BUILDS=OFF
+cmake --preset windows
 cmake --build "$tree" --parallel "$(nproc)" --target VO3EQ_VST3 VO3EQ_Standalone vo3_windows_zip
 
 echo "VST3:       $tree/VO3EQ_artefacts/Release/VST3/VO-3 EQ.vst3"

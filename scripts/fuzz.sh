@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Fuzzes the saved-state reader, the audio path and the LV2 entry points for longer than the test
-# command does (a minute each there).
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
+# Fuzzes the saved-state reader, the audio path and the LV2 entry points for
+# longer than the test command does (a minute each there), in a tree of its
+# own: build/fuzz, the fuzz preset (clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer). The main build in build/ is left as it is.
 #
 #   scripts/fuzz.sh [seconds per fuzzer, default 3600] [state] [audio] [lv2]
 #
-# Inputs that add coverage collect in build/fuzzing/KIND/corpus and are reused
-# by later runs; an input that breaks something is written to
-# build/fuzzing/KIND/crashes/. Keep it, with its fix, in tests/fuzz/regressions/KIND/
-# so that every test run replays it.
+# Inputs that add coverage collect in build/fuzzing/KIND/corpus, which the test
+# command's fuzzing shares, and are reused by later runs; an input that breaks
+# something is written to build/fuzzing/KIND/crashes/. Keep it, with its fix,
+# in tests/fuzz/regressions/KIND/ so that every test run replays it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,9 +20,9 @@ shift || true
 kinds=("$@")
 [ ${#kinds[@]} -gt 0 ] || kinds=(state audio lv2)
 
-scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVO3_BUILD_TESTS=ON -DVO3_CHECK_BUILDS=ON
-cmake --build build --target vo3_clang_build
+scripts/install-deps.sh fuzz
+cmake --preset fuzz
+cmake --build build/fuzz --parallel "$(nproc)" --target "${kinds[@]/#/vo3_fuzz_}"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -27,7 +31,7 @@ for kind in "${kinds[@]}"; do
     work="build/fuzzing/$kind"
     mkdir -p "$work/corpus" "$work/crashes"
     echo "Fuzzing the $kind path for $seconds s"
-    "build/clang/tests/fuzz/vo3_${kind}_fuzzer" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+    "build/fuzz/tests/fuzz/vo3_fuzz_$kind" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
         -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/crashes/" \
         "$work/corpus" "tests/fuzz/seeds/$kind"
 done

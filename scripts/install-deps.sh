@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Installs the Debian packages a job needs, and nothing when they are all there,
 # so it is cheap to run again.
 #
-#   scripts/install-deps.sh build   what building and installing the plug-in needs
-#   scripts/install-deps.sh test    that, and what the tests and benchmarks need,
-#                                   the builds for other machines included
-#   scripts/install-deps.sh arm64   what building everything for Debian arm64 needs
-#   scripts/install-deps.sh windows what building the VST3 and the standalone for Windows needs
+#   scripts/install-deps.sh build    what building and installing the plug-in needs
+#   scripts/install-deps.sh quick    that, and what the main build's tests and benchmarks need
+#   scripts/install-deps.sh full     that, and what the extra trees need: clang, the
+#                                    builds for other machines and their emulators
+#   scripts/install-deps.sh fuzz     the quick set and clang, for scripts/fuzz.sh
+#   scripts/install-deps.sh arm64    what building everything for Debian arm64 needs
+#   scripts/install-deps.sh windows  what building the VST3 and the standalone for Windows needs
 set -euo pipefail
 
 build_libraries=(
@@ -35,21 +39,23 @@ windows_packages=(
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
 )
 
-test_packages=(
-    clang libgtest-dev googletest libbenchmark-dev
+# The main build's tests: the hosts they drive, a display, JACK, the package tools.
+quick_packages=(
+    "${build_packages[@]}"
+    libgtest-dev googletest libbenchmark-dev
     fonts-dejavu-core xvfb libxtst-dev
     lilv-utils jalv jackd2 libsuil-dev sordi ecasound ardour pipewire pipewire-bin lintian dpkg-dev
     ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
-    "${arm64_packages[@]}"
-    "${windows_packages[@]}" wine64
 )
 
-case "${1:-test}" in
-    build) packages=("${build_packages[@]}") ;;
-    test)  packages=("${build_packages[@]}" "${test_packages[@]}") ;;
-    arm64) packages=("${arm64_packages[@]}") ;;
+case "${1:-full}" in
+    build)   packages=("${build_packages[@]}") ;;
+    quick)   packages=("${quick_packages[@]}") ;;
+    full)    packages=("${quick_packages[@]}" clang "${arm64_packages[@]}" "${windows_packages[@]}" wine64) ;;
+    fuzz)    packages=("${quick_packages[@]}" clang) ;;
+    arm64)   packages=("${arm64_packages[@]}") ;;
     windows) packages=("${windows_packages[@]}") ;;
-    *)     echo "usage: $0 build|test|arm64|windows" >&2; exit 2 ;;
+    *)       echo "usage: $0 build|quick|full|fuzz|arm64|windows" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Makes the packages from a release build tree: the Debian package
 # vo3-eq_<version>_<arch>.deb, and the LV2 bundle alone as
 # vo3-eq-lv2-<version>-<arch>.zip (for pedalboards and hosts that take a

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Builds libjpeg-turbo and libpng for Windows (64-bit, MinGW-w64, static) from
 # Debian's own source packages, into PREFIX/include and PREFIX/lib. Debian's
 # JUCE leaves its bundled image code out and expects the system's libraries,

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Runs a command on a private X display of its own: Xvfb chooses a free display
 # number itself (-displayfd), so any number of these can start at once, as
 # they do when CTest runs tests side by side.

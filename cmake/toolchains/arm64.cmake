@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Debian arm64 (aarch64), cross-built on amd64 with Debian's cross compilers
 # (crossbuild-essential-arm64) and the :arm64 multiarch libraries beside the
 # machine's own. Programs the build runs, and the tests, start through

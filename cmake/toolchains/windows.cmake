@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Windows, 64-bit, cross-built on Debian with MinGW-w64 (the POSIX-threads
 # compilers, which C++ threads need). Everything is linked statically
 # (cmake/Windows.cmake): the plug-in and the standalone need nothing but

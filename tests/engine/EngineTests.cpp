@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  The engine every format adapts, without any of them: what a block reads
     of the parameters, how a block goes through the channels (against the
     definition, bit for bit, flush-to-zero included), how a value from outside

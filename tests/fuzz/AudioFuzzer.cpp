@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  The audio path driven by bytes: any rate from 8 to 384 kHz, mono or
     stereo, prepared or not, blocks of 0 to 8192 samples with NaN, infinity,
     denormal and huge values among them, and parameters moved between blocks

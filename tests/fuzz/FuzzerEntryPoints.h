@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // The functions libFuzzer calls; declared so that the fuzzers' definitions

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  The LV2 plug-ins' entry points driven by bytes, as a careless or hostile
     host might: any rate (none, negative, NaN, a billion), run before
     activate, activate and deactivate at any time, ports connected,

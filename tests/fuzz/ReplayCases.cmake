@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Runs a fuzzer once over every file in CASES and SEEDS: each file whole, as
 # given (a corpus folder would be cut to the fuzzer's length limit).
 file (GLOB cases "${CASES}/*" "${SEEDS}/*")

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  Saved state from anywhere: the strict reader on the raw bytes, and the
     processor restoring them, both as a whole block and as the text of a
     well-formed header. Beyond surviving it, whatever a processor took in must

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
-#include "hosted/HostedPlugin.h"
+#include "helpers/HostedPlugin.h"
 
 #include <sndfile.h>
 

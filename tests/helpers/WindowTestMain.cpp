@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The main of the test programs that show plug-in windows without JUCE.
 
 #include <gtest/gtest.h>

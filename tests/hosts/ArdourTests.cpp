@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  The plug-ins in Ardour 7.3, Debian 12's DAW, run headless by ardour7-lua on
     its dummy audio engine: Ardour's own scanner, sessions, tracks, plug-in
     inserts, controls and meters. Each session runs in a home of its own.

@@ -1,5 +1,7 @@
-#include "hosted/HostedPlugin.h"
-#include "hosted/sdk/Vst3Module.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "helpers/HostedPlugin.h"
+#include "helpers/vst3host/Vst3Module.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/vsttypes.h>

@@ -1,11 +1,13 @@
-/*  The README's recipes for the LV2 plug-in in Debian's media tools, run as
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+/*  The recipes of docs/hosts.md for the LV2 plug-in in Debian's media tools, run as
     written on a 16-bit stereo WAV of an 800 Hz sine: each must give the
     800 Hz band's +15 dB and the level's -3 dB. Beside each, the trap the
-    README warns of, shown to be one: without it the recipe does not work.
+    page warns of, shown to be one: without it the recipe does not work.
 */
 
-#include "hosted/LinuxHosts.h"
-#include "hosted/tool/ToolTestSupport.h"
+#include "hosts/LinuxHosts.h"
+#include "helpers/ToolTestSupport.h"
 #include "helpers/Signals.h"
 
 using namespace toolTests;

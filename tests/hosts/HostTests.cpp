@@ -1,4 +1,6 @@
-#include "hosted/HostedPlugin.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "helpers/HostedPlugin.h"
 #include "helpers/StateBlocks.h"
 #include "helpers/Signals.h"
 

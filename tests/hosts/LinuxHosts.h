@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
-#include "hosted/Lv2Bundle.h"
+#include "hosts/Lv2Bundle.h"
 
 #include <sys/wait.h>
 

@@ -1,12 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  The LV2 plug-ins in Debian's own LV2 tools and hosts, as users run them:
     lv2ls and lv2info describe them, lv2_validate checks their description,
     lv2apply and ecasound process files with them, each driving nothing but
     control ports. lv2apply's output is held bit for bit to the VST3's.
 */
 
-#include "hosted/Lv2Bundle.h"
-#include "hosted/LinuxHosts.h"
-#include "hosted/tool/ToolTestSupport.h"
+#include "hosts/Lv2Bundle.h"
+#include "hosts/LinuxHosts.h"
+#include "helpers/ToolTestSupport.h"
 #include "helpers/Signals.h"
 
 using namespace toolTests;

@@ -1,11 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  The LV2 plug-ins through JUCE's LV2 hosting, which is lilv, the library
     Ardour, jalv and Carla host LV2 with: control ports for the nine
     parameters and the host's own bypass. The VST3 is the yardstick: the same
     parameters, the same audio to the bit.
 */
 
-#include "hosted/HostedPlugin.h"
-#include "hosted/Lv2Bundle.h"
+#include "helpers/HostedPlugin.h"
+#include "hosts/Lv2Bundle.h"
 #include "helpers/Signals.h"
 
 #include <map>

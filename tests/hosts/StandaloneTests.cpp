@@ -1,10 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  The standalone pedal as a guitarist runs it: a real window under Xvfb and
     audio through a JACK server of the test's own (the dummy back end, under a
     private name). A small JACK client plays a sine into the pedal and records
     what comes out.
 */
 
-#include "live/JackRig.h"
+#include "hosts/JackRig.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>

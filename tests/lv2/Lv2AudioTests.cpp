@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  The LV2 plug-ins' audio library as a host drives it, through its C
     interface alone: the host's bypass (lv2:enabled) switches without a click
     and, once off, passes the input bit for bit; the rates it refuses; and

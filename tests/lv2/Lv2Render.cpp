@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  A small LV2 host for comparing builds of the audio library made for
     different machines (amd64 here, arm64 under qemu, ...):
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  The audio thread's rules for the LV2 plug-ins' run: whatever a host writes
     to the ports between blocks, and whatever block length it gives, run
     allocates nothing, takes no lock and makes no system call. The host here

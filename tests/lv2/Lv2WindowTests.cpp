@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  The pedal's window as LV2 hosts show it: through libsuil, the library jalv
     and Ardour load plug-in UIs with, in a process that holds none of the
     plug-in's DSP (as a host that runs UIs apart would). Only ports pass

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # The LV2 audio library carries the engine alone: like the lean LV2 plug-ins
 # Debian ships, it needs the C library and its maths and nothing else, and
 # stripped it weighs no more than a limit.

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # An archive holds the files expected in it.
 #
 #   cmake -DARCHIVE=FILE "-DEXPECTED=PATH;PATH..." -P CheckArchive.cmake

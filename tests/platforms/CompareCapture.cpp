@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  Holds a capture of the pedal's window made on another system (a PPM from
     the Windows build under Wine) to the pedal drawn here (a PNG from
     `vo3 snapshot`), loosely: another system draws its text with other

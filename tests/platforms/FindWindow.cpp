@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  Waits for a top-level window with a given title to show, says its inside
     size, and asks it to close: how the tests see a Windows program start
     under Wine.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  The VST3 built for Windows, loaded as a Windows host loads it (the binary
     in the bundle, through the SDK's interfaces alone) and run under Wine: its
     factory and nine parameters, a saved state that restores byte for byte,
@@ -7,7 +9,7 @@
     VO3_CAPTURE names the file the window's capture is written to (PPM).
 */
 
-#include "hosted/sdk/HostSession.h"
+#include "helpers/vst3host/HostSession.h"
 
 #include <base/source/fstring.h>
 #include <pluginterfaces/gui/iplugview.h>

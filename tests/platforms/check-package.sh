@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # The Debian package and the LV2 bundle archive as a user gets them: made from
 # a release build tree (scripts/make-packages.sh), listed, their binaries
 # checked to be for the package's machine, the package checked with lintian,
 # unpacked into a scratch root, and its plug-ins put to work there:
 #
-#   check-package.sh BUILD_DIR hosts HOST_TESTS
-#       a package for this machine: the same host tests that check the build
-#       run on the unpacked plug-ins and tool
+#   check-package.sh BUILD_DIR hosts HOSTS_TESTS TOOL_TESTS
+#       a package for this machine: some of the host and tool tests that check
+#       the build run on the unpacked plug-ins and tool
 #   check-package.sh BUILD_DIR lv2 RENDER BUNDLE OTHER_RENDER [EMULATOR ...]
 #       a package for another machine: its unpacked LV2 plays, under the
-#       emulator, what the bundle built here plays (tests/cross/compare-builds.sh)
+#       emulator, what the bundle built here plays (compare-builds.sh)
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -72,18 +74,25 @@ echo "every binary is for $architecture and stripped"
 
 bundle="$root/usr/lib/lv2/VO-3 EQ.lv2"
 
+# Runs the tests FILTER selects in a test program on the unpacked package;
+# a filter that selects nothing fails.
+run_on_package() {
+    local program="$1" filter="$2" output
+    output="$(VO3_TEST_BUNDLE="$root/usr/lib/vst3/VO-3 EQ.vst3" VO3_TEST_LV2_BUNDLE="$bundle" VO3_TEST_TOOL="$root/usr/bin/vo3" \
+              "$here/../with-display.sh" "$program" --gtest_filter="$filter" 2>&1)" || { echo "$output"; return 1; }
+    echo "$output" | tail -n 3
+    grep -qE '^\[  PASSED  \] [1-9][0-9]* test' <<< "$output" || { echo "no test matched $filter in $program"; return 1; }
+}
+
 case "$mode" in
     hosts)
-        VO3_TEST_BUNDLE="$root/usr/lib/vst3/VO-3 EQ.vst3" \
-        VO3_TEST_LV2_BUNDLE="$bundle" \
-        VO3_TEST_TOOL="$root/usr/bin/vo3" \
-            "$here/../with-display.sh" "$1" \
-            --gtest_filter='HostedBundle.ABandAtPlusFifteen*:HostedBundle.BothBypasses*:Vst3Factory.*:Lv2Plugin.*:Lv2DebianTools.*:Vo3Render.TheSettingsHold*:Vo3Snapshot.Draws*:Vo3Presets.AVstPreset*'
+        run_on_package "$1" 'HostedBundle.ABandAtPlusFifteen*:HostedBundle.BothBypasses*:Vst3Factory.*:Lv2Plugin.*:Lv2DebianTools.*'
+        run_on_package "$2" 'Vo3Render.TheSettingsHold*:Vo3Snapshot.Draws*:Vo3Presets.AVstPreset*'
         ;;
     lv2)
         render="$1" native_bundle="$2" other_render="$3"
         shift 3
-        bash "$here/../cross/compare-builds.sh" "$render" "$native_bundle" "$other_render" "$bundle" "$@"
+        bash "$here/compare-builds.sh" "$render" "$native_bundle" "$other_render" "$bundle" "$@"
         ;;
     *)
         echo "unknown mode $mode"; exit 2 ;;

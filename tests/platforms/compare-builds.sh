@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Two builds of a plug-in, made for different machines, play the same
 # programme (tests/helpers/RenderProgramme.h) through a render program of
 # their own machine (vo3-lv2-render, vo3-vst3-render): the outputs must agree

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # The Windows build's programs under Wine, as the tests run them: in a Wine
 # prefix of the test run's own, made fresh by its first Windows test (so a
 # DLL the programs need and Windows does not have shows as a failure), on the
@@ -9,7 +11,7 @@
 #   wine.sh standalone PREFIX EXE FINDER      starts the standalone, waits for its
 #                                             window (FINDER: vo3-find-window.exe), closes it
 #   wine.sh imports PREFIX BINARY ...         every DLL the binaries import is Windows' own
-#   wine.sh window PREFIX TESTS COMPARE VO3   the plug-in's tests (TESTS: vo3_windows_plugin_tests.exe),
+#   wine.sh window PREFIX TESTS COMPARE VO3   the plug-in's tests (TESTS: vo3_platforms_windows_tests.exe),
 #                                             their capture of its window held to the
 #                                             pedal `VO3 snapshot` draws here (COMPARE:
 #                                             vo3-compare-capture)

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "editor/PluginEditor.h"
 #include "editor/PedalLayout.h"
 #include "helpers/ProcessorDriver.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  Hosts that pass a bus more channel buffers than its arrangement holds, as
     Ardour 7.3 does on a mono track (a mono arrangement, two buffers): the
     plug-in plays the arrangement's channels from the first buffers and clears
@@ -7,7 +9,7 @@
 
 #include "helpers/AudioThreadWatchers.h"
 #include "helpers/SameBits.h"
-#include "hosted/sdk/HostSession.h"
+#include "helpers/vst3host/HostSession.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  The pedal's window as a VST3 host shows it, with nothing but the SDK's
     interfaces and Xlib on the host's side: the view attached to a window of
     the host's, the host's run loop serving the plug-in, the screen read back
     from the X server. */
 
-#include "hosted/sdk/EditorWindow.h"
-#include "hosted/sdk/HostSession.h"
+#include "helpers/vst3host/EditorWindow.h"
+#include "helpers/vst3host/HostSession.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  The audio thread's rules for the whole call a host makes: the built
     bundle's IAudioProcessor::process, reached through the VST3 entry points as
     a DAW reaches it, with JUCE's plug-in client between the host and our
@@ -10,7 +12,7 @@
 */
 
 #include "helpers/AudioThreadWatchers.h"
-#include "hosted/sdk/HostSession.h"
+#include "helpers/vst3host/HostSession.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>

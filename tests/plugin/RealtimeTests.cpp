@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  The audio thread's rules, proved rather than promised: processBlock makes no
     heap allocation, takes no lock and makes no system call.
 */

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  The plug-in as a busy host drives it, on four threads at once: one
     processes audio, one automates every parameter, one saves and restores the
     state, and the message thread opens, shows and closes the editor. Built

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  Several files at once: never one over another, every core used, each file
     reported in the order given, progress on a terminal. */
 
-#include "hosted/tool/ToolTestSupport.h"
+#include "helpers/ToolTestSupport.h"
 
 #include <sstream>
 

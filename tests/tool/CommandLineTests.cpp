@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "vo3/CommandLine.h"
 #include "vo3/Help.h"
 

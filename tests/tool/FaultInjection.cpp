@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  Faults placed where a test wants them in the real vo3: this library is
     preloaded into the tool under test (LD_PRELOAD), and each fault is turned
     on by a variable of the tool's environment.

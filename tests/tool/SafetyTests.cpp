@@ -1,4 +1,6 @@
-#include "hosted/tool/ToolTestSupport.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "helpers/ToolTestSupport.h"
 
 #include <sys/mount.h>
 

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  Standard input and output: a pipe is rendered as it arrives, in the same
     memory however long it runs; what cannot be read from a pipe is read whole;
     a file redirected to standard input is read like any file. */
 
-#include "hosted/tool/ToolTestSupport.h"
+#include "helpers/ToolTestSupport.h"
 
 using namespace toolTests;
 

@@ -1,4 +1,6 @@
-#include "hosted/sdk/EditorWindow.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "helpers/vst3host/EditorWindow.h"
 
 #include "helpers/XDisplay.h"
 

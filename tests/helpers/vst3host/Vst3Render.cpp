@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  A small VST3 host, made of the SDK's interfaces alone, for the same
     plug-in built for different machines (amd64 here, arm64 under qemu,
     Windows under Wine):
@@ -22,7 +24,7 @@
 #include "engine/ParameterValues.h"
 #include "helpers/RenderProgramme.h"
 #include "helpers/SameBits.h"
-#include "hosted/sdk/HostSession.h"
+#include "helpers/vst3host/HostSession.h"
 
 #include <pluginterfaces/vst/vstspeaker.h>
 

@@ -1,3 +1,5 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
+
 -- The VO-3 EQ Mono LV2 in a headless Ardour session: set through Ardour's own
 -- controls, played, saved; the session reopened, its controls read back and
 -- played again. Prints the levels and the values.

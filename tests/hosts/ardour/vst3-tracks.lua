@@ -1,3 +1,5 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
+
 -- The VO-3 EQ VST3 on a mono and on a stereo track of a headless Ardour
 -- session, strict I/O as new tracks have it: an 800 Hz tone from Ardour's
 -- SinGen through the pedal with its 800 Hz band at +15 dB, and beside each a
