@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "PluginEditor.h"
 #include "PedalFont.h"
 #include "PedalLayout.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  The LV2 plug-ins, stereo and mono: control ports a host writes and shows
     (nine parameters and the host's own bypass) and audio ports, over the
     same engine the VST3 runs. A port's value reaches the parameter exactly as

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  The pedal's window for the LV2 plug-ins: an X11 UI in a library of its own,
     which reaches the plug-in only through its ports, so that hosts may run it
     in a process apart. It draws the same editor as the VST3, bound to a

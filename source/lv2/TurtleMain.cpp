@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  Writes the LV2 bundle's description, manifest.ttl and vo3-eq.ttl, from the
     same port table the plug-ins and their window read (the build runs it).
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  vo3 snapshot: draws the pedal's own editor, at the given settings, into a
     PNG with JUCE's software renderer. No display is needed.
 */

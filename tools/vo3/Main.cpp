@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  vo3: the VO-3 EQ pedal outside a DAW. It loads the built bundle through
     JUCE's VST3 hosting, the same path a DAW takes, and renders audio files
     through it, measures and plots its response, snapshots its window and

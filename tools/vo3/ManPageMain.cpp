@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  Writes the vo3(1) manual page, made from the same table as vo3's help.
     The build runs it; it needs nothing but that table, so a build for
     another machine runs it under that machine's emulator.

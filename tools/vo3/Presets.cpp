@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  vo3 preset: show, make and convert presets. */
 
 #include "Commands.h"

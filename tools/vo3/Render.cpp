@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  vo3 render: audio files through the pedal, one, or several at once. */
 
 #include "Commands.h"

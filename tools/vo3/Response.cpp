@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*  vo3 response: the pedal's magnitude response, measured with sines. */
 
 #include "Bands.h"
