@@ -23,6 +23,7 @@
 
 include (ExternalProject)
 
+# The checking trees' presets name clang: without it, say so here, not deep in a tree's build.
 find_program (VO3_CLANG_CXX clang++ REQUIRED)
 
 # A tree of this project, from a preset, building only the targets named. It

@@ -16,7 +16,7 @@ using exactSamples::sameBits;
 
 namespace
 {
-    using Gains = std::array<float, 7>;
+    using Gains = std::array<float, Vo3Channel::numBands>;
 
     constexpr double testRate = 48000.0;
 
@@ -121,7 +121,7 @@ static std::vector<BandGainCase> allBandGainCases()
 {
     std::vector<BandGainCase> cases;
 
-    for (int band = 0; band < 7; ++band)
+    for (int band = 0; band < Vo3Channel::numBands; ++band)
         for (auto gain : { -15.0f, -6.0f, 0.0f, 6.0f, 15.0f })
             cases.push_back ({ band, gain });
 
