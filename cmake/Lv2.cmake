@@ -4,6 +4,7 @@
 # headers, with control ports that every LV2 host drives. One bundle:
 #
 #   manifest.ttl, vo3-eq.ttl   written by vo3-lv2-turtle from the port table
+#   presets.ttl                and the factory presets' (source/FactoryPresets.h)
 #   vo3-eq.so                  the plug-ins: the engine alone, no framework
 #   vo3-eq-ui.so               the window (the pedal's editor, with JUCE)
 #
@@ -17,7 +18,7 @@ add_executable (vo3-lv2-turtle source/lv2/TurtleMain.cpp)
 target_include_directories (vo3-lv2-turtle PRIVATE "${PROJECT_SOURCE_DIR}/source")
 target_compile_definitions (vo3-lv2-turtle PRIVATE VO3_LV2_URI="${VO3_LV2_URI}")
 
-set (lv2_descriptions "${VO3_LV2_BUNDLE_DIR}/manifest.ttl" "${VO3_LV2_BUNDLE_DIR}/vo3-eq.ttl")
+set (lv2_descriptions "${VO3_LV2_BUNDLE_DIR}/manifest.ttl" "${VO3_LV2_BUNDLE_DIR}/vo3-eq.ttl" "${VO3_LV2_BUNDLE_DIR}/presets.ttl")
 set (lv2_window_option "")
 
 if (NOT TARGET VO3EQ)

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-/*  Writes the LV2 bundle's description, manifest.ttl and vo3-eq.ttl, from the
-    same port table the plug-ins and their window read (the build runs it).
+/*  Writes the LV2 bundle's description, manifest.ttl, vo3-eq.ttl and
+    presets.ttl, from the same port table the plug-ins and their window read
+    and the factory presets' table (the build runs it).
 
         vo3-lv2-turtle BUNDLE_FOLDER VERSION [--without-window]
 
     A bundle built without JUCE has no window: it is left out of the description.
 */
 
+#include "FactoryPresets.h"
 #include "lv2/Lv2Ports.h"
 
 #include <cstdio>
@@ -21,6 +23,28 @@ namespace
     const char* const dspBinary = "vo3-eq.so";
     const char* const uiBinary = "vo3-eq-ui.so";
     const char* const description = "vo3-eq.ttl";
+    const char* const presetsFile = "presets.ttl";
+
+    const std::string presetPrefixes = "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n";
+
+    /** The one bank all factory presets are in, for the hosts that browse by bank. */
+    const std::string factoryBank = VO3_LV2_URI "/presets#factory";
+
+    /** Each preset is a resource of its own for each plug-in (a preset applies
+        to one): these URIs are in users' sessions and boards, and never change. */
+    std::string presetUri (const vo3lv2::Variant& variant, const vo3::FactoryPreset& preset)
+    {
+        const bool isMono = variant.numChannels == 1;
+        return std::string (VO3_LV2_URI) + (isMono ? "/presets/mono/" : "/presets/stereo/") + preset.id;
+    }
+
+    /** A table value as the decimal it was written as: every one is on the 0.01 dB grid. */
+    std::string presetValue (float value)
+    {
+        char text[32];
+        std::snprintf (text, sizeof (text), "%.2f", (double) value);
+        return text;
+    }
 
     /** A float as a Turtle decimal that reads back as the very same float. */
     std::string number (float value)
@@ -49,13 +73,28 @@ namespace
         std::ostringstream out;
         out << "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
                "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
-               "@prefix ui:   <http://lv2plug.in/ns/extensions/ui#> .\n";
+               "@prefix ui:   <http://lv2plug.in/ns/extensions/ui#> .\n"
+            << presetPrefixes;
 
         for (const auto& variant : vo3lv2::variants)
             out << "\n<" << variant.uri << ">\n"
                 << "\ta lv2:Plugin ;\n"
                 << "\tlv2:binary <" << dspBinary << "> ;\n"
                 << "\trdfs:seeAlso <" << description << "> .\n";
+
+        // Hosts find presets here; their labels too, so that a list shows without reading them.
+        out << "\n<" << factoryBank << ">\n"
+            << "\ta pset:Bank ;\n"
+            << "\trdfs:label \"Factory sounds\" ;\n"
+            << "\trdfs:seeAlso <" << presetsFile << "> .\n";
+
+        for (const auto& variant : vo3lv2::variants)
+            for (const auto& preset : vo3::factoryPresets)
+                out << "\n<" << presetUri (variant, preset) << ">\n"
+                    << "\ta pset:Preset ;\n"
+                    << "\tlv2:appliesTo <" << variant.uri << "> ;\n"
+                    << "\trdfs:label \"" << preset.name << "\" ;\n"
+                    << "\trdfs:seeAlso <" << presetsFile << "> .\n";
 
         if (withWindow)
             out << "\n<" << vo3lv2::uiUri << ">\n"
@@ -171,6 +210,45 @@ namespace
         return out.str();
     }
 
+    /** The factory presets, for both plug-ins: the nine parameters each (the
+        host's own bypass, `enabled`, is the host's to set). */
+    std::string presets()
+    {
+        std::ostringstream out;
+        out << "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
+               "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+            << presetPrefixes
+            << "\n<" << factoryBank << ">\n"
+            << "\ta pset:Bank ;\n"
+            << "\trdfs:label \"Factory sounds\" ;\n"
+            << "\trdfs:comment \"The sounds VO-3 EQ comes with, the same in every format.\" .\n";
+
+        for (const auto& variant : vo3lv2::variants)
+            for (const auto& preset : vo3::factoryPresets)
+            {
+                out << "\n<" << presetUri (variant, preset) << ">\n"
+                    << "\ta pset:Preset ;\n"
+                    << "\tlv2:appliesTo <" << variant.uri << "> ;\n"
+                    << "\trdfs:label \"" << preset.name << "\" ;\n"
+                    << "\trdfs:comment \"" << preset.purpose << "\" ;\n"
+                    << "\tpset:bank <" << factoryBank << "> ;\n"
+                    << "\tlv2:port [\n";
+
+                for (int index = 0; index < vo3lv2::numParameterPorts; ++index)
+                {
+                    const auto value = index < vo3::numBands ? preset.gainsDb[(size_t) index]
+                                     : index == vo3::levelParameter ? preset.levelDb : 0.0f;
+                    out << (index > 0 ? "\t] , [\n" : "")
+                        << "\t\tlv2:symbol \"" << vo3lv2::controlPorts[(size_t) index].symbol << "\" ;\n"
+                        << "\t\tpset:value " << presetValue (value) << "\n";
+                }
+
+                out << "\t] .\n";
+            }
+
+        return out.str();
+    }
+
     bool writeFile (const std::string& path, const std::string& text)
     {
         std::ofstream file (path, std::ios::binary | std::ios::trunc);
@@ -192,7 +270,8 @@ int main (int argc, char* argv[])
     const std::string folder = argv[1];
 
     if (! writeFile (folder + "/manifest.ttl", manifest (withWindow))
-        || ! writeFile (folder + "/" + description, plugins (argv[2], withWindow)))
+        || ! writeFile (folder + "/" + description, plugins (argv[2], withWindow))
+        || ! writeFile (folder + "/" + presetsFile, presets()))
     {
         std::cerr << "vo3-lv2-turtle: cannot write into " << folder << "\n";
         return 1;
