@@ -16,9 +16,25 @@ using namespace vo3cli;
 
 namespace
 {
-    void applyPreset (Vo3Processor& processor, const std::string& path)
+    void setValueDb (Vo3Processor& processor, int setting, float db)
     {
-        const auto block = pedalStateIn (readPresetFile (path), path);
+        if (auto* parameter = processor.apvts.getParameter (settingOption (setting)))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (db));
+    }
+
+    void applyPreset (Vo3Processor& processor, const std::string& name)
+    {
+        if (const auto* factory = vo3::findFactoryPreset (name))
+        {
+            const auto values = factoryValuesDb (*factory);
+
+            for (int k = 0; k < numSettings; ++k)
+                setValueDb (processor, k, values[(size_t) k]);
+
+            return;
+        }
+
+        const auto block = pedalStateInFile (name);
         processor.setStateInformation (block.data(), (int) block.size());
     }
 
@@ -38,8 +54,7 @@ namespace
 
         for (int k = 0; k < numSettings; ++k)
             if (const auto& db = args.settings.valuesDb[(size_t) k])
-                if (auto* parameter = processor.apvts.getParameter (settingOption (k)))
-                    parameter->setValueNotifyingHost (parameter->convertTo0to1 (*db));
+                setValueDb (processor, k, *db);
 
         if (args.settings.bypass)
             processor.apvts.getParameter ("bypass")->setValueNotifyingHost (1.0f);

@@ -2,6 +2,7 @@
 
 #include "Help.h"
 
+#include <iomanip>
 #include <sstream>
 
 #ifndef VO3_VERSION
@@ -15,9 +16,10 @@ namespace vo3cli
         const OptionSpec pluginOption { "plugin", 0, "PATH",
             "the VO-3 EQ.vst3 bundle to load: by default the one this build made, else ~/.vst3/VO-3 EQ.vst3, "
             "else the system's (/usr/lib/vst3)" };
-        const OptionSpec presetOption { "preset", 0, "FILE",
-            "start from the settings in a preset (the plug-in's own .preset, or a .vstpreset saved by a VST3 host); "
-            "settings given on the command line apply over it" };
+        const OptionSpec presetOption { "preset", 0, "PRESET",
+            "start from the settings in a preset: a factory preset by name, in any letter case ('vo3 preset list' "
+            "shows them), else a preset file (the plug-in's own .preset, or a .vstpreset saved by a VST3 host; "
+            "write ./NAME for a file named like a factory preset); settings given on the command line apply over it" };
         const OptionSpec savePresetOption { "save-preset", 0, "FILE",
             "also save the settings used, as a .vstpreset if FILE ends so, else as the plug-in's own preset; "
             "written only when the command succeeds" };
@@ -98,7 +100,7 @@ namespace vo3cli
                   { "vo3 response --band400 -6 --band6400 9 --png response.png --csv response.csv" } },
 
                 { "snapshot", Action::snapshot,
-                  "snapshot --png FILE [settings] [--preset FILE] [--scale S]",
+                  "snapshot --png FILE [settings] [--preset PRESET] [--scale S]",
                   "draw the pedal's window",
                   "Draws the plug-in's own 360 x 400 window at the given settings into a PNG, without a display.",
                   true,
@@ -108,14 +110,19 @@ namespace vo3cli
                   { "vo3 snapshot --band100 15 --bypass --png pedal.png" } },
 
                 { "preset", Action::preset,
-                  "preset show FILE [--plugin PATH]\npreset save FILE [settings] [--preset FILE] [--plugin PATH]",
-                  "show, make and convert presets",
-                  "show prints the nine settings a preset holds. save writes the given settings (over --preset, "
-                  "if given) to FILE: a .vstpreset, which VST3 hosts load, if FILE ends so, else the plug-in's "
-                  "own preset. Together they convert either kind into the other.",
+                  "preset list\npreset show PRESET [--plugin PATH]\npreset save FILE [settings] [--preset PRESET] [--plugin PATH]",
+                  "list, show, make and convert presets",
+                  "list prints the factory presets: each one's name, its seven bands and level in dB, and what it "
+                  "is for. show prints the nine settings a preset holds: a factory preset by name, or a preset file. "
+                  "save writes the given settings (over --preset, if given) to FILE: a .vstpreset, which VST3 hosts "
+                  "load, if FILE ends so, else the plug-in's own preset. Together they convert either kind into the "
+                  "other, and make a file of a factory preset.\n\n"
+                  "The factory presets, the same in the VST3 and the LV2 plug-ins: " + factoryPresetNames() + ".",
                   true,
                   { presetOption, pluginOption, helpOption },
-                  { "vo3 preset show warm.vstpreset", "vo3 preset save warm.vstpreset --preset warm.preset" } },
+                  { "vo3 preset list", "vo3 preset show \"Solo Boost\"", "vo3 preset show warm.vstpreset",
+                    "vo3 preset save warm.vstpreset --preset warm.preset",
+                    "vo3 preset save lead.vstpreset --preset \"solo boost\" --level 3" } },
 
                 { "help", Action::help,
                   "help [COMMAND]",
@@ -219,6 +226,50 @@ namespace vo3cli
         return nullptr;
     }
 
+    std::string factoryPresetNames()
+    {
+        std::string names;
+
+        for (const auto& preset : vo3::factoryPresets)
+            names += (names.empty() ? "" : ", ") + std::string (preset.name);
+
+        return names;
+    }
+
+    std::array<float, numSettings> factoryValuesDb (const vo3::FactoryPreset& preset)
+    {
+        std::array<float, numSettings> values {};
+
+        for (int k = 0; k < numSettings; ++k)
+            values[(size_t) k] = k < vo3::numBands ? preset.gainsDb[(size_t) k] : preset.levelDb;
+
+        return values;
+    }
+
+    std::string factoryPresetList()
+    {
+        std::ostringstream text;
+        text << std::left << std::setw (vo3::maximumPresetNameLength + 1) << "name" << std::right;
+
+        for (int k = 0; k < numSettings; ++k)
+            text << std::setw (7) << (k < vo3::numBands ? vo3::bands[(size_t) k].label : "level");
+
+        text << "\n";
+
+        for (const auto& preset : vo3::factoryPresets)
+        {
+            text << std::left << std::setw (vo3::maximumPresetNameLength + 1) << preset.name << std::right
+                 << std::showpos << std::fixed << std::setprecision (2);
+
+            for (const auto value : factoryValuesDb (preset))
+                text << std::setw (7) << value;
+
+            text << std::noshowpos << "\n" << std::string (vo3::maximumPresetNameLength + 1, ' ') << preset.purpose << "\n";
+        }
+
+        return text.str();
+    }
+
     std::string versionText()
     {
         return std::string ("vo3 ") + VO3_VERSION + ", for the VO-3 EQ plug-in by Dezovod Vovuda\n";
@@ -305,6 +356,20 @@ namespace vo3cli
         }
 
         page += ".SH SETTINGS\n" + roff (settingsText()) + "\n";
+        page += ".SH FACTORY PRESETS\n" + roff ("--preset takes these by name; bypass is off in each. The values are in dB, "
+                                                 "the seven bands from 100 Hz up, then the level.") + "\n";
+
+        for (const auto& preset : vo3::factoryPresets)
+        {
+            std::ostringstream values;
+            values << std::showpos << std::fixed << std::setprecision (2);
+
+            for (const auto value : factoryValuesDb (preset))
+                values << value << " ";
+
+            page += ".TP\n.B " + roff (preset.name) + "\n" + roff (preset.purpose) + ".\n.br\n" + roff (values.str()) + "\n";
+        }
+
         page += ".SH EXIT STATUS\n" + roff ("0 when everything asked for was done; 1 when something failed (in a batch, "
                                             "when any file failed); 2 for a mistake in the command line; 130 or 143 when "
                                             "interrupted, in which case no partial output is left behind.") + "\n";

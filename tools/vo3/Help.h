@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CommandLine.h"
+#include "FactoryPresets.h"
 
 /** What vo3 says about itself: every command with its options and text. The
     help of each command and the man page are both made from this one table. */
@@ -18,6 +19,15 @@ namespace vo3cli
 
     /** vo3 help COMMAND, and COMMAND --help. */
     std::string commandHelp (const CommandSpec&);
+
+    /** The factory presets' names, in the table's order: "Flat, Solo Boost, ...". */
+    std::string factoryPresetNames();
+
+    /** `vo3 preset list`: each factory preset's name, values and purpose. */
+    std::string factoryPresetList();
+
+    /** The factory preset's eight settings, in setting order (bands, then level). */
+    std::array<float, numSettings> factoryValuesDb (const vo3::FactoryPreset&);
 
     /** The vo3(1) manual page, in roff. */
     std::string manPage();

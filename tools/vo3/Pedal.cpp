@@ -82,16 +82,35 @@ namespace vo3cli
         if (args.has ("preset"))
         {
             const auto name = args.get ("preset");
-            const auto block = pedalStateIn (readPresetFile (name), name);
-            vo3host::restoreProcessorState (*plugin, juce::MemoryBlock (block.data(), block.size()));
+
+            if (const auto* factory = vo3::findFactoryPreset (name))
+            {
+                // As a host sets them: the very values a factory .vstpreset restores.
+                const auto values = factoryValuesDb (*factory);
+
+                for (int k = 0; k < numSettings; ++k)
+                    setValueDb (k, values[(size_t) k]);
+
+                parameter ("Bypass").setValueNotifyingHost (0.0f);
+            }
+            else
+            {
+                const auto block = pedalStateInFile (name);
+                vo3host::restoreProcessorState (*plugin, juce::MemoryBlock (block.data(), block.size()));
+            }
         }
 
         for (int k = 0; k < numSettings; ++k)
             if (const auto& db = args.settings.valuesDb[(size_t) k])
-                parameter (settingName (k)).setValueNotifyingHost ((*db - vo3::minimumDb) / (vo3::maximumDb - vo3::minimumDb));
+                setValueDb (k, *db);
 
         if (args.settings.bypass)
             parameter ("Bypass").setValueNotifyingHost (1.0f);
+    }
+
+    void Pedal::setValueDb (int setting, float db)
+    {
+        parameter (settingName (setting)).setValueNotifyingHost ((db - vo3::minimumDb) / (vo3::maximumDb - vo3::minimumDb));
     }
 
     void Pedal::prepare()

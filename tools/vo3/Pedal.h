@@ -28,8 +28,9 @@ namespace vo3cli
         Pedal (const std::string& bundle, double sampleRate, int blockSize, int channels);
         ~Pedal();
 
-        /** A preset first (the plug-in's own .preset or a .vstpreset, told by
-            content), then the settings the command line names. */
+        /** A preset first (a factory preset by name, else a file: the
+            plug-in's own .preset or a .vstpreset, told by content), then the
+            settings the command line names. */
         void apply (const Arguments&);
 
         /** Activates the plug-in for its rate and block size. */
@@ -49,6 +50,7 @@ namespace vo3cli
 
     private:
         juce::AudioProcessorParameter& parameter (const juce::String& name) const;
+        void setValueDb (int setting, float db);
 
         std::unique_ptr<juce::AudioPluginInstance> plugin;
         double rate;

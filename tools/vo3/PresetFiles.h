@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CommandLine.h"
+#include "Help.h"
 #include "VstPresetFile.h"
 #include "state/StateReader.h"
 
@@ -10,9 +11,9 @@
 
 #include <string>
 
-/** Preset files named on the command line, as vo3 and its snapshot helper
-    read them: the plug-in's own saved-state block (.preset), or a .vstpreset
-    that a VST3 host saved. */
+/** Presets named on the command line, as vo3 and its snapshot helper read
+    them: a factory preset by name, or a file: the plug-in's own saved-state
+    block (.preset), or a .vstpreset that a VST3 host saved. */
 namespace vo3cli
 {
     /** The whole file, or a failure saying why it cannot be had. */
@@ -51,5 +52,20 @@ namespace vo3cli
             throw Failure { path + " is not a VO-3 EQ preset" + (isVstPreset (bytes) ? " (a .vstpreset of another plug-in, or damaged)" : "") };
 
         return block;
+    }
+
+    /** The pedal's block in the preset file `path`, which --preset names when
+        it names no factory preset; a failure that says which names it could
+        have meant when it names no file either. */
+    inline std::string pedalStateInFile (const std::string& path)
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path.c_str()));
+        const auto looksLikeAName = path.find_first_of ("/.") == std::string::npos;
+
+        if (looksLikeAName && ! file.exists())
+            throw Failure { "no factory preset or preset file named \"" + path + "\"; the factory presets are "
+                            + factoryPresetNames() + " ('vo3 preset list' shows them)" };
+
+        return pedalStateIn (readPresetFile (path), path);
     }
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-/*  vo3 preset: show, make and convert presets. */
+/*  vo3 preset: list the factory presets; show, make and convert presets. */
 
 #include "Commands.h"
+#include "Help.h"
 #include "Pedal.h"
 
 #include <cstdio>
@@ -15,13 +16,22 @@ namespace vo3cli
     {
         const auto action = args.positional.empty() ? std::string() : args.positional[0];
 
+        if (action == "list")
+        {
+            if (args.positional.size() != 1 || args.has ("preset") || args.has ("plugin") || args.settings.any())
+                throw usageError ("preset", "preset list takes nothing more");
+
+            std::cout << factoryPresetList();
+            return 0;
+        }
+
         if ((action != "show" && action != "save") || args.positional.size() != 2)
-            throw usageError ("preset", "preset takes show FILE or save FILE");
+            throw usageError ("preset", "preset takes list, show PRESET or save FILE");
 
         const auto file = args.positional[1];
 
         if (action == "show" && (args.has ("preset") || args.settings.any()))
-            throw usageError ("preset", "preset show takes only the file to show");
+            throw usageError ("preset", "preset show takes only the preset to show");
 
         const auto bundle = findBundle (args);
         checkBundle (bundle);
