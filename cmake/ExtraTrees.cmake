@@ -30,7 +30,7 @@ find_program (VO3_CLANG_CXX clang++ REQUIRED)
 # uses this build's generator; under make, the line names $(MAKE) so that the
 # tree's make joins this one's job server and the two share the jobs given.
 function (vo3_add_tree name preset)
-    cmake_parse_arguments (PARSE_ARGV 2 tree "" "" "TARGETS")
+    cmake_parse_arguments (PARSE_ARGV 2 tree "" "" "TARGETS;SETTINGS;DEPENDS")
     set (binary_dir "${CMAKE_BINARY_DIR}/${name}")
     set (build "${CMAKE_COMMAND}" --build "${binary_dir}")
     set (steps "")
@@ -46,6 +46,8 @@ function (vo3_add_tree name preset)
         SOURCE_DIR "${PROJECT_SOURCE_DIR}"
         BINARY_DIR "${binary_dir}"
         CONFIGURE_COMMAND "${CMAKE_COMMAND}" --preset ${preset} -S "${PROJECT_SOURCE_DIR}" -B "${binary_dir}" -G "${CMAKE_GENERATOR}"
+                          ${tree_SETTINGS}
+        DEPENDS ${tree_DEPENDS}
         BUILD_COMMAND ${steps} ${build} --target ${tree_TARGETS}
         INSTALL_COMMAND ""
         BUILD_ALWAYS ON
@@ -58,11 +60,14 @@ vo3_add_tree (clang asan
             vo3_fuzz_state vo3_fuzz_audio vo3_fuzz_lv2 VO3EQ_VST3 VO3EQ_Standalone VO3EQ_LV2)
 vo3_add_tree (tsan tsan TARGETS vo3_plugin_thread_check)
 vo3_add_tree (arm64 arm64
-    TARGETS VO3EQ_VST3 VO3EQ_LV2 VO3EQ_Standalone vo3 vo3-snapshot vo3_compressed_docs
+    TARGETS VO3EQ_VST3 VO3EQ_LV2 VO3EQ_Standalone vo3 vo3-snapshot vo3_compressed_docs vo3_factory_vstpresets
             vo3_engine_tests vo3_lv2_audio_tests vo3-lv2-render vo3-vst3-render)
+# The Windows zip takes this build's factory presets (cmake/Windows.cmake).
 vo3_add_tree (windows windows
     TARGETS VO3EQ_VST3 VO3EQ_Standalone vo3_windows_zip
-            vo3_engine_tests vo3-vst3-render vo3_platforms_windows_tests vo3-find-window)
+            vo3_engine_tests vo3-vst3-render vo3_platforms_windows_tests vo3-find-window
+    SETTINGS "-DVO3_FACTORY_VSTPRESETS_FROM=${VO3_FACTORY_VSTPRESETS_DIR}"
+    DEPENDS vo3_factory_vstpresets)
 
 set (VO3_CLANG_TREE "${CMAKE_BINARY_DIR}/clang")
 set (VO3_TSAN_TREE "${CMAKE_BINARY_DIR}/tsan")

@@ -16,6 +16,11 @@ if (TARGET vo3)
     install (TARGETS vo3-snapshot RUNTIME DESTINATION lib/vo3)
 endif()
 
+# The factory presets, where VST3 hosts on Linux find presets shared by all users.
+if (TARGET vo3_factory_vstpresets)
+    install (DIRECTORY "${VO3_FACTORY_VSTPRESETS_DIR}/" DESTINATION "share/vst3/presets/${VO3_VSTPRESETS_SUBFOLDER}")
+endif()
+
 # Manual pages and the changelog go compressed, reproducibly (no time stamp).
 function (vo3_gzip source output)
     add_custom_command (OUTPUT "${output}"

@@ -23,18 +23,31 @@ endif()
 target_include_directories (VO3EQ PRIVATE "${VO3_MINGW_LIBRARIES}/include")
 target_link_libraries (VO3EQ PRIVATE "${VO3_MINGW_LIBRARIES}/lib/libpng16.a" "${VO3_MINGW_LIBRARIES}/lib/libjpeg.a" z)
 
-# What a Windows user downloads: the VST3 bundle and a README, in one zip.
+# What a Windows user downloads: the VST3 bundle, the factory presets in the
+# folders VST3 hosts look in, and a README, in one zip. The presets are the
+# files a Linux build of the same source saved from its plug-in (a Windows
+# program cannot run here to save them): byte for byte what the Windows
+# plug-in saves too, as its tests under Wine hold it to.
+set (VO3_FACTORY_VSTPRESETS_FROM "" CACHE PATH "The factory .vstpreset files a Linux build made (its presets/vst3)")
+
+if (NOT IS_DIRECTORY "${VO3_FACTORY_VSTPRESETS_FROM}")
+    message (FATAL_ERROR "The Windows zip takes the factory presets from a Linux build: set VO3_FACTORY_VSTPRESETS_FROM "
+                         "to its presets/vst3 folder (scripts/build-windows.sh builds them and does so)")
+endif()
+
 set (VO3_WINDOWS_ZIP "${CMAKE_BINARY_DIR}/vo3-eq-${PROJECT_VERSION}-windows-x64.zip")
 set (zip_stage "${CMAKE_BINARY_DIR}/windows-zip")
+set (zip_presets "VST3 Presets/${VO3_VSTPRESETS_SUBFOLDER}")
 configure_file ("${PROJECT_SOURCE_DIR}/packaging/windows/README.txt" "${zip_stage}/README.txt" @ONLY NEWLINE_STYLE CRLF)
 vo3_bundle_path (vst3_bundle VO3EQ_VST3)
 
 add_custom_command (OUTPUT "${VO3_WINDOWS_ZIP}"
-                    COMMAND "${CMAKE_COMMAND}" -E rm -rf "${zip_stage}/VO-3 EQ.vst3"
+                    COMMAND "${CMAKE_COMMAND}" -E rm -rf "${zip_stage}/VO-3 EQ.vst3" "${zip_stage}/VST3 Presets"
                     COMMAND "${CMAKE_COMMAND}" -E copy_directory "${vst3_bundle}" "${zip_stage}/VO-3 EQ.vst3"
+                    COMMAND "${CMAKE_COMMAND}" -E copy_directory "${VO3_FACTORY_VSTPRESETS_FROM}" "${zip_stage}/${zip_presets}"
                     COMMAND "${CMAKE_COMMAND}" -E rm -f "${VO3_WINDOWS_ZIP}"
                     COMMAND "${CMAKE_COMMAND}" -E chdir "${zip_stage}"
-                            "${CMAKE_COMMAND}" -E tar cf "${VO3_WINDOWS_ZIP}" --format=zip "VO-3 EQ.vst3" README.txt
-                    DEPENDS VO3EQ_VST3 "${zip_stage}/README.txt"
+                            "${CMAKE_COMMAND}" -E tar cf "${VO3_WINDOWS_ZIP}" --format=zip "VO-3 EQ.vst3" "VST3 Presets" README.txt
+                    DEPENDS VO3EQ_VST3 "${zip_stage}/README.txt" "${VO3_FACTORY_VSTPRESETS_FROM}.stamp"
                     VERBATIM)
 add_custom_target (vo3_windows_zip ALL DEPENDS "${VO3_WINDOWS_ZIP}")

@@ -4,8 +4,10 @@
 # Builds every format of VO-3 EQ and installs it for the current user:
 #   the VST3 into ~/.vst3 and the LV2 into ~/.lv2 (where hosts look),
 #   the standalone pedal vo3-pedal and the vo3 tool into ~/.local/bin,
-#   with the pedal's launcher and icon, and the manual pages, under ~/.local/share.
-# VST3_INSTALL_DIR, LV2_INSTALL_DIR and PREFIX choose other places.
+#   with the pedal's launcher and icon, and the manual pages, under ~/.local/share,
+#   and the factory presets where VST3 hosts look for the user's presets,
+#   ~/.vst3/presets/Dezovod Vovuda/VO-3 EQ (beside the user's own, kept as they are).
+# VST3_INSTALL_DIR, LV2_INSTALL_DIR, VST3_PRESETS_DIR and PREFIX choose other places.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +19,8 @@ cmake --install build --prefix "$stage" --strip > /dev/null
 
 vst3="${VST3_INSTALL_DIR:-$HOME/.vst3}"
 lv2="${LV2_INSTALL_DIR:-$HOME/.lv2}"
+presets_subfolder="Dezovod Vovuda/VO-3 EQ"
+presets="${VST3_PRESETS_DIR:-$HOME/.vst3/presets/$presets_subfolder}"
 prefix="${PREFIX:-$HOME/.local}"
 
 place() {   # place FROM TO: a fresh copy of FROM at TO
@@ -36,6 +40,7 @@ place "$stage/share/applications/vo3-pedal.desktop" "$prefix/share/applications/
 place "$stage/share/icons/hicolor/scalable/apps/vo3-pedal.svg" "$prefix/share/icons/hicolor/scalable/apps/vo3-pedal.svg"
 place "$stage/share/man/man1/vo3.1.gz" "$prefix/share/man/man1/vo3.1.gz"
 place "$stage/share/man/man1/vo3-pedal.1.gz" "$prefix/share/man/man1/vo3-pedal.1.gz"
+scripts/install-presets.sh "$stage/share/vst3/presets/$presets_subfolder" "$presets"
 
 if command -v update-desktop-database > /dev/null; then
     update-desktop-database -q "$prefix/share/applications" || true

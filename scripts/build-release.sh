@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
 # Builds what ships: the VST3, the LV2, the standalone pedal, vo3 and its
-# helper, and the compressed manual pages. The install and package scripts
-# start here.
+# helper, the compressed manual pages and the factory .vstpreset files. The
+# install and package scripts start here.
 #
 #   scripts/build-release.sh          for this machine, in build/
 #   scripts/build-release.sh arm64    for Debian arm64, cross-built, in build/arm64/
@@ -23,4 +23,4 @@ scripts/install-deps.sh "$packages"
 
 cmake --preset "$preset"
 cmake --build "$tree" --parallel "$(nproc)" \
-    --target VO3EQ_VST3 VO3EQ_LV2 VO3EQ_Standalone vo3 vo3-snapshot vo3_compressed_docs
+    --target VO3EQ_VST3 VO3EQ_LV2 VO3EQ_Standalone vo3 vo3-snapshot vo3_compressed_docs vo3_factory_vstpresets
