@@ -2,8 +2,13 @@
 
 /*  The plug-ins in Ardour 7.3, Debian 12's DAW, run headless by ardour7-lua on
     its dummy audio engine: Ardour's own scanner, sessions, tracks, plug-in
-    inserts, controls and meters. Each session runs in a home of its own.
+    inserts, presets, controls, meters and export. Each session runs in a home
+    of its own.
 */
+
+#include "FactoryPresets.h"
+#include "helpers/SameBits.h"
+#include "helpers/ToolTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +38,13 @@ namespace
         }
 
         ~ArdourHome() { run ("rm -rf '" + folder + "'"); }
+
+        /** Gives this Ardour a script or an export preset of the tests' own, as a user installs one. */
+        void install (const std::string& file, const std::string& folder) const
+        {
+            run ("mkdir -p '" + this->folder + "/config/ardour7/" + folder + "' && cp '" VO3_ARDOUR_SCRIPTS "/" + file + "' '"
+                 + this->folder + "/config/ardour7/" + folder + "/'");
+        }
 
         std::string environment() const
         {
@@ -148,4 +160,67 @@ TEST (Ardour, AnLv2SessionReopensWithItsValuesInArdoursOwnControlsAndItsSound)
     ASSERT_EQ (levels.size(), 2u) << output;
     EXPECT_GT (levels.at ("saved"), -30.0 + 11.0) << "800 Hz +15 dB, level -3 dB";
     EXPECT_NEAR (levels.at ("reopened"), levels.at ("saved"), 0.001);
+}
+
+TEST (Ardour, LoadsAnLv2FactoryPresetByNameAndExportsItBitForBitAsVo3RendersIt)
+{
+    ArdourHome home;
+    const auto lv2Path = std::string (VO3_LV2_BUNDLE_PATH).substr (0, std::string (VO3_LV2_BUNDLE_PATH).find_last_of ('/'));
+    ArdourHome::run ("mkdir -p '" + home.folder + "/lv2' && ln -s /usr/lib/lv2/core.lv2 '" + home.folder + "/lv2/core.lv2'");
+    home.install ("programme.lua", "scripts");
+    home.install ("float-wav.preset", "export");
+
+    // Every band and the level away from 0 dB.
+    const auto& preset = *vo3::findFactoryPreset ("Acoustic Piezo");
+    int status = -1;
+    const auto output = ArdourHome::run (home.environment() + "VO3_PRESET='" + preset.name + "' LV2_PATH='" + lv2Path + ":"
+                                         + home.folder + "/lv2' ardour7-lua '" VO3_ARDOUR_SCRIPTS "/lv2-preset.lua'", &status);
+    ASSERT_EQ (status, 0) << output;
+
+    std::map<int, double> values;
+    std::istringstream lines (output);
+
+    for (std::string line; std::getline (lines, line);)
+    {
+        std::istringstream words (line);
+        std::string kind;
+        int index = -1;
+        double value = 0;
+
+        if (words >> kind >> index >> value && kind == "VALUE")
+            values[index] = value;
+    }
+
+    ASSERT_EQ (values.size(), 10u) << output;
+
+    for (int band = 0; band < vo3::numBands; ++band)
+        EXPECT_EQ (values[band], preset.gainsDb[(size_t) band]) << vo3::bands[(size_t) band].name;
+
+    EXPECT_EQ (values[vo3::levelParameter], preset.levelDb);
+    EXPECT_EQ (values[vo3::bypassParameter], 0.0);
+
+    // The export: the programme through the pedal on the master's first channel.
+    const auto exported = toolTests::readAudio (home.folder + "/session/exported.wav");
+    ASSERT_EQ (exported.frames, 96000) << output;
+
+    std::vector<float> programme;
+
+    for (uint64_t n = 0; n < 96000; ++n)
+        programme.push_back ((float) (((double) ((n * 2654435761u) % 4294967296u) / 4294967296.0 - 0.5) * 0.5));
+
+    toolTests::Workspace files;
+    toolTests::writeAudio (files["programme.wav"], SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 1, {}, programme);
+    const auto rendered = toolTests::runTool ({ "render", files["programme.wav"], files["vo3.wav"], "--preset", preset.name });
+    ASSERT_EQ (rendered.exitCode, 0) << rendered.err;
+    const auto expected = toolTests::readAudio (files["vo3.wav"]);
+    ASSERT_EQ (expected.frames, exported.frames);
+
+    std::vector<float> exportedFirst;
+
+    for (int64_t i = 0; i < exported.frames; ++i)
+        exportedFirst.push_back (exported.sample (i, 0));
+
+    EXPECT_EQ (exactSamples::firstDifference (exportedFirst.data(), expected.floats.data(), programme.size()), programme.size());
+    EXPECT_LT (exactSamples::firstDifference (exportedFirst.data(), programme.data(), programme.size()), programme.size())
+        << "the pedal changed the programme";
 }

@@ -17,8 +17,9 @@
 #include <vector>
 
 /** A private JACK server on the dummy back end, and a small JACK client that
-    plays a sine into whatever it is connected to and records what comes back:
-    the audio side of a live rig, with nothing of the machine's own touched. */
+    plays a sine (or silence, then a fixed programme) into whatever it is
+    connected to and records what comes back: the audio side of a live rig,
+    with nothing of the machine's own touched. */
 namespace jackRig
 {
     class Server
@@ -131,6 +132,42 @@ namespace jackRig
             return false;
         }
 
+        /** Waits until the server has run the probe for `seconds` more of
+            audio, however long that takes on a busy machine. */
+        bool waitForAudio (double seconds, int timeoutMs = 60000) const
+        {
+            const auto until = framesRun.load() + (size_t) (seconds * 48000.0);
+
+            for (int waited = 0; waited < timeoutMs; waited += 20)
+            {
+                if (framesRun.load() >= until)
+                    return true;
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            }
+
+            return false;
+        }
+
+        /** Plays `programme` once, from the start of the next period (a probe
+            made with no amplitude plays silence before and after it), and
+            records what comes back from that same period on: `seconds` of it.
+            Once per probe. */
+        std::vector<std::vector<float>> playAndRecord (std::vector<float> programme, double seconds)
+        {
+            const auto frames = (size_t) std::min (seconds * 48000.0, (double) recorded[0].size());
+            programmeSamples = std::move (programme);   // the callback reads it only once asked to start
+            startFrames = frames;
+            startRequested = true;
+
+            while (startRequested.load() || recordedFrames.load() < frames)
+                std::this_thread::sleep_for (std::chrono::milliseconds (20));
+
+            wanted = 0;
+            return { std::vector<float> (recorded[0].begin(), recorded[0].begin() + (long) frames),
+                     std::vector<float> (recorded[1].begin(), recorded[1].begin() + (long) frames) };
+        }
+
         /** What came back over `seconds` of playing (at most four). */
         std::vector<std::vector<float>> record (double seconds)
         {
@@ -154,12 +191,26 @@ namespace jackRig
         {
             auto* output = static_cast<float*> (jack_port_get_buffer (out, frames));
 
+            // The programme and its recording start together, at this period's first frame.
+            if (startRequested.load())
+            {
+                recordedFrames = 0;
+                wanted = startFrames.load();
+                programmeStarted = true;
+                startRequested = false;
+            }
+
             for (jack_nframes_t i = 0; i < frames; ++i)
             {
-                output[i] = level * (float) std::sin (phase);
+                if (programmeStarted)
+                    output[i] = programmePosition < programmeSamples.size() ? programmeSamples[programmePosition++] : 0.0f;
+                else
+                    output[i] = level == 0.0f ? 0.0f : level * (float) std::sin (phase);
+
                 phase = std::fmod (phase + step, 2.0 * M_PI);
             }
 
+            framesRun += frames;
             const auto already = recordedFrames.load();
 
             if (already < wanted)
@@ -183,7 +234,11 @@ namespace jackRig
         jack_port_t* in[2] {};
         double phase = 0.0;
         std::vector<float> recorded[2];
-        std::atomic<size_t> recordedFrames { 0 }, wanted { 0 };
+        std::atomic<size_t> recordedFrames { 0 }, wanted { 0 }, framesRun { 0 }, startFrames { 0 };
+        std::atomic<bool> startRequested { false };
+        std::vector<float> programmeSamples;   // the callback's alone once it has started
+        size_t programmePosition = 0;
+        bool programmeStarted = false;
     };
 
     /** The level of the sine at `frequency` in `samples`, in dB relative to `reference`. */

@@ -6,10 +6,14 @@
     control ports. lv2apply's output is held bit for bit to the VST3's.
 */
 
+#include "FactoryPresets.h"
 #include "hosts/Lv2Bundle.h"
 #include "hosts/LinuxHosts.h"
 #include "helpers/ToolTestSupport.h"
 #include "helpers/Signals.h"
+
+#include <set>
+#include <sstream>
 
 using namespace toolTests;
 using namespace lv2Bundle;
@@ -96,6 +100,31 @@ TEST (Lv2DebianTools, Lv2lsAndLv2infoFindAndDescribeBothPlugInsAndTheirPorts)
     EXPECT_EQ (inDecibels, 16u) << triples;
 }
 
+TEST (Lv2DebianTools, Lv2infoListsTheFactoryPresetsOfBothPlugIns)
+{
+    for (const auto* uri : { stereoUri, monoUri })
+    {
+        const auto info = runCommand ("lv2info '" + std::string (uri) + "'").output;
+        const std::string heading = "\tPresets: \n";
+        const auto from = info.find (heading);
+        ASSERT_NE (from, std::string::npos) << info;
+
+        std::multiset<std::string> listed;
+        const auto start = from + heading.size();
+        std::istringstream lines (info.substr (start, info.find ("\n\n", start) - start));
+
+        for (std::string line; std::getline (lines, line);)
+            listed.insert (line.substr (line.find_first_not_of (" \t")));
+
+        std::multiset<std::string> table;
+
+        for (const auto& preset : vo3::factoryPresets)
+            table.insert (preset.name);
+
+        EXPECT_EQ (listed, table) << info;
+    }
+}
+
 TEST (Lv2DebianTools, Lv2ValidateFindsNoErrorInTheDescription)
 {
     // lv2_validate splits its arguments on spaces: it checks a copy in a plain path.
@@ -103,7 +132,8 @@ TEST (Lv2DebianTools, Lv2ValidateFindsNoErrorInTheDescription)
     const auto copy = juce::File (juce::String (files["vo3.lv2"]));
     ASSERT_TRUE (bundle().copyDirectoryTo (copy));
 
-    const auto validated = runCommand ("lv2_validate " + files["vo3.lv2/manifest.ttl"] + " " + files["vo3.lv2/vo3-eq.ttl"]);
+    const auto validated = runCommand ("lv2_validate " + files["vo3.lv2/manifest.ttl"] + " " + files["vo3.lv2/vo3-eq.ttl"]
+                                       + " " + files["vo3.lv2/presets.ttl"]);
     EXPECT_EQ (validated.status, 0) << validated.output;
     EXPECT_NE (validated.output.find ("Found 0 errors"), std::string::npos) << validated.output;
     EXPECT_EQ (validated.output.find ("error:"), std::string::npos) << validated.output;
