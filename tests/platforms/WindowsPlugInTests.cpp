@@ -3,13 +3,17 @@
 /*  The VST3 built for Windows, loaded as a Windows host loads it (the binary
     in the bundle, through the SDK's interfaces alone) and run under Wine: its
     factory and nine parameters, a saved state that restores byte for byte,
-    and its window, opened in a window of the host's and captured, for the
-    test to hold to the pedal drawn on Linux.
+    the factory presets of the Windows zip (saved by the Linux build) taken
+    and saved back byte for byte, and its window, opened in a window of the
+    host's and captured, for the test to hold to the pedal drawn on Linux.
 
-    VO3_CAPTURE names the file the window's capture is written to (PPM).
+    VO3_CAPTURE names the file the window's capture is written to (PPM);
+    VO3_VSTPRESETS the folder of factory presets to load.
 */
 
+#include "FactoryPresets.h"
 #include "helpers/vst3host/HostSession.h"
+#include "vo3/VstPresetFile.h"
 
 #include <base/source/fstring.h>
 #include <pluginterfaces/gui/iplugview.h>
@@ -22,6 +26,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -201,6 +207,36 @@ TEST (Vst3OnWindows, AStateSavedIsRestoredAndSavedAgainByteForByte)
     restore (restored, saved);
     EXPECT_EQ (stateOf (*restored.component), saved);
     EXPECT_NEAR (restored.controller->getParamNormalized (restored.parameterIds[3]), 0.9, 1.0e-4);
+}
+
+TEST (Vst3OnWindows, TheFactoryPresetsLoadWithTheTablesValuesAndSaveBackByteForByte)
+{
+    const auto* folder = std::getenv ("VO3_VSTPRESETS");
+    ASSERT_NE (folder, nullptr) << "VO3_VSTPRESETS names the zip's preset folder";
+
+    for (const auto& preset : vo3::factoryPresets)
+    {
+        SCOPED_TRACE (preset.name);
+        std::ifstream in (std::string (folder) + "/" + preset.name + ".vstpreset", std::ios::binary);
+        ASSERT_TRUE (in.good());
+        const std::string file { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+
+        // The component's state in it, as a Windows host hands it over.
+        const auto component = vo3cli::componentStateOf (file);
+        ASSERT_TRUE (component.has_value()) << "not a .vstpreset of VO-3 EQ";
+        const std::vector<char> state (component->begin(), component->end());
+
+        PlugIn plugIn (Vst::SpeakerArr::kStereo);
+        ASSERT_TRUE (plugIn.ready);
+        restore (plugIn, state);
+        EXPECT_EQ (stateOf (*plugIn.component), state);
+
+        for (size_t k = 0; k < (size_t) vo3::numBands + 1; ++k)
+        {
+            const auto db = k < (size_t) vo3::numBands ? preset.gainsDb[k] : preset.levelDb;
+            EXPECT_NEAR (plugIn.controller->getParamNormalized (plugIn.parameterIds[k]), (db + 15.0) / 30.0, 1.0e-5) << k;
+        }
+    }
 }
 
 TEST (Vst3OnWindows, TheWindowOpensAt360By400AndDrawsThePedal)

@@ -37,6 +37,8 @@ for path in "./usr/lib/vst3/VO-3 EQ.vst3/Contents/$vst3_folder/VO-3 EQ.so" \
             "./usr/lib/lv2/VO-3 EQ.lv2/vo3-eq-ui.so" \
             "./usr/lib/lv2/VO-3 EQ.lv2/manifest.ttl" \
             "./usr/lib/lv2/VO-3 EQ.lv2/vo3-eq.ttl" \
+            "./usr/lib/lv2/VO-3 EQ.lv2/presets.ttl" \
+            "./usr/share/vst3/presets/Dezovod Vovuda/VO-3 EQ/Flat.vstpreset" \
             "./usr/bin/vo3-pedal" \
             "./usr/bin/vo3" \
             "./usr/lib/vo3/vo3-snapshot" \
@@ -50,7 +52,7 @@ done
 echo "every format at its place"
 
 archived="$(cmake -E tar tf "$archive")"
-for path in manifest.ttl vo3-eq.ttl vo3-eq.so vo3-eq-ui.so; do
+for path in manifest.ttl vo3-eq.ttl presets.ttl vo3-eq.so vo3-eq-ui.so; do
     grep -qxF -- "VO-3 EQ.lv2/$path" <<< "$archived" || { echo "the bundle archive lacks VO-3 EQ.lv2/$path"; exit 1; }
 done
 echo "the LV2 bundle archive holds the bundle"
@@ -73,12 +75,14 @@ done < <(find "$root" -type f -print0)
 echo "every binary is for $architecture and stripped"
 
 bundle="$root/usr/lib/lv2/VO-3 EQ.lv2"
+presets="$root/usr/share/vst3/presets/Dezovod Vovuda/VO-3 EQ"
 
 # Runs the tests FILTER selects in a test program on the unpacked package;
 # a filter that selects nothing fails.
 run_on_package() {
     local program="$1" filter="$2" output
     output="$(VO3_TEST_BUNDLE="$root/usr/lib/vst3/VO-3 EQ.vst3" VO3_TEST_LV2_BUNDLE="$bundle" VO3_TEST_TOOL="$root/usr/bin/vo3" \
+              VO3_TEST_VSTPRESETS="$presets" \
               "$here/../with-display.sh" "$program" --gtest_filter="$filter" 2>&1)" || { echo "$output"; return 1; }
     echo "$output" | tail -n 3
     grep -qE '^\[  PASSED  \] [1-9][0-9]* test' <<< "$output" || { echo "no test matched $filter in $program"; return 1; }
@@ -86,8 +90,8 @@ run_on_package() {
 
 case "$mode" in
     hosts)
-        run_on_package "$1" 'HostedBundle.ABandAtPlusFifteen*:HostedBundle.BothBypasses*:Vst3Factory.*:Lv2Plugin.*:Lv2DebianTools.*'
-        run_on_package "$2" 'Vo3Render.TheSettingsHold*:Vo3Snapshot.Draws*:Vo3Presets.AVstPreset*'
+        run_on_package "$1" 'HostedBundle.ABandAtPlusFifteen*:HostedBundle.BothBypasses*:Vst3Factory.*:Lv2Plugin.*:Lv2DebianTools.*:FactoryVstPresets.*'
+        run_on_package "$2" 'Vo3Render.TheSettingsHold*:Vo3Snapshot.Draws*:Vo3Presets.AVstPreset*:Vo3FactoryPresets.*'
         ;;
     lv2)
         render="$1" native_bundle="$2" other_render="$3"

@@ -2,6 +2,7 @@
 
 #include "helpers/ToolTestSupport.h"
 #include "dsp/ChannelDefinition.h"
+#include "FactoryPresets.h"
 
 #include <complex>
 #include <map>
@@ -130,6 +131,104 @@ TEST (Vo3Presets, APresetIsSavedOnlyWhenTheCommandSucceeds)
     const auto succeeded = runTool ({ "render", files["in.wav"], files["out.wav"], "--band100", "3", "--save-preset", files["p.preset"] });
     EXPECT_EQ (succeeded.exitCode, 0) << succeeded.err;
     EXPECT_NE (runTool ({ "preset", "show", files["p.preset"] }).out.find ("100 Hz    +3.00 dB"), std::string::npos);
+}
+
+TEST (Vo3FactoryPresets, TheListTheHelpAndTheManualPageShowTheTable)
+{
+    const auto listed = runTool ({ "preset", "list" }, { false });
+    ASSERT_EQ (listed.exitCode, 0) << listed.err;
+
+    // The help as one line of words: it wraps where it must.
+    const auto help = juce::StringArray::fromTokens (juce::String (runTool ({ "help", "preset" }, { false }).out), true)
+                          .joinIntoString (" ").toStdString();
+    const auto manText = juce::String (juce::File (VO3_MANUAL_PAGE).loadFileAsString()).replace ("\\-", "-").toStdString();
+
+    for (const auto& preset : vo3::factoryPresets)
+    {
+        SCOPED_TRACE (preset.name);
+
+        // A row: the name, the seven bands and the level with their signs, then the purpose below.
+        auto row = juce::String (preset.name).paddedRight (' ', vo3::maximumPresetNameLength + 1).toStdString();
+
+        for (const auto gain : preset.gainsDb)
+            row += juce::String::formatted ("%+7.2f", (double) gain).toStdString();
+
+        row += juce::String::formatted ("%+7.2f", (double) preset.levelDb).toStdString();
+        EXPECT_NE (listed.out.find (row + "\n" + std::string (vo3::maximumPresetNameLength + 1, ' ') + preset.purpose + "\n"),
+                   std::string::npos) << listed.out;
+
+        EXPECT_NE (help.find (preset.name), std::string::npos);
+        EXPECT_NE (manText.find (preset.purpose), std::string::npos);
+    }
+
+    // Shown by name, in any letter case, as the values it holds.
+    const auto shown = runTool ({ "preset", "show", "solo BOOST" });
+    ASSERT_EQ (shown.exitCode, 0) << shown.err;
+    EXPECT_NE (shown.out.find ("800 Hz    +5.50 dB"), std::string::npos) << shown.out;
+    EXPECT_NE (shown.out.find ("Level     +2.00 dB"), std::string::npos) << shown.out;
+    EXPECT_NE (shown.out.find ("Bypass      off"), std::string::npos) << shown.out;
+}
+
+TEST (Vo3FactoryPresets, ANameOverWhichSettingsApplyRendersAsThoseValuesGiven)
+{
+    Workspace files;
+    writeAudio (files["in.wav"], SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 1, {}, floatNoise (9000));
+
+    const auto& preset = *vo3::findFactoryPreset ("Dark Fuzz");
+    std::vector<std::string> given { "render", files["in.wav"], files["given.wav"] };
+
+    for (int band = 0; band < vo3::numBands; ++band)
+        given.insert (given.end(), { std::string ("--") + vo3::bands[(size_t) band].id,
+                                     juce::String (preset.gainsDb[(size_t) band]).toStdString() });
+
+    given.insert (given.end(), { "--level", "-3" });
+    ASSERT_EQ (runTool (given).exitCode, 0);
+
+    const auto named = runTool ({ "render", files["in.wav"], files["named.wav"], "--preset", "dark fuzz", "--level", "-3" });
+    ASSERT_EQ (named.exitCode, 0) << named.err;
+    EXPECT_EQ (readAudio (files["named.wav"]).floats, readAudio (files["given.wav"]).floats);
+    EXPECT_NE (readAudio (files["named.wav"]).floats, readAudio (files["in.wav"]).floats);
+}
+
+TEST (Vo3FactoryPresets, AnUnknownNameOrABadFileFailsClearlyAndLeavesEveryFileAsItWas)
+{
+    Workspace files;
+    writeAudio (files["in.wav"], SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 1, integerNoise (4000, 16));
+    juce::File (juce::String (files["out.wav"])).replaceWithText ("an earlier render");
+    juce::File (juce::String (files["kept.vstpreset"])).replaceWithText ("a preset of the user's");
+    juce::File (juce::String (files["broken.vstpreset"])).replaceWithText ("VST3 and then nothing of use");
+    const auto before = files.names();
+
+    struct Case { std::vector<std::string> args; std::string expected; };
+    const Case cases[] {
+        { { "render", files["in.wav"], files["out.wav"], "--preset", "Nope" },
+          "vo3: no factory preset or preset file named \"Nope\"; the factory presets are Flat, Solo Boost, " },
+        { { "preset", "save", files["kept.vstpreset"], "--preset", "Solo-Boost" }, "the factory presets are Flat, " },
+        { { "preset", "show", "Solo Boos" }, "('vo3 preset list' shows them)" },
+        { { "response", "--png", files["out.png"], "--preset", "warm jazz " }, "named \"warm jazz \"" },
+        { { "render", files["in.wav"], files["out.wav"], "--preset", "./Flat" }, "./Flat: no such preset file" },
+        { { "render", files["in.wav"], files["out.wav"], "--preset", files["broken.vstpreset"] }, "broken.vstpreset is not a VO-3 EQ preset" },
+        { { "preset", "save", files["kept.vstpreset"], "--preset", files["in.wav"] }, "in.wav is not a VO-3 EQ preset" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto run = runTool (c.args);
+        EXPECT_EQ (run.exitCode, 1) << run.err;
+        EXPECT_EQ (run.errLine().find ('\n'), std::string::npos) << "one line: " << run.err;
+        EXPECT_NE (run.err.find (c.expected), std::string::npos) << run.err;
+    }
+
+    // The snapshot helper reads presets alike.
+    for (const auto& preset : { std::string ("Nope"), files["broken.vstpreset"] })
+    {
+        const auto run = runTool ({ "snapshot", "--png", files["pedal.png"], "--preset", preset }, { false });
+        EXPECT_EQ (run.exitCode, 1) << run.err;
+    }
+
+    EXPECT_EQ (files.names(), before);
+    EXPECT_EQ (files.read ("out.wav"), "an earlier render");
+    EXPECT_EQ (files.read ("kept.vstpreset"), "a preset of the user's");
 }
 
 //==============================================================================
