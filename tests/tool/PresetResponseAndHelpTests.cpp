@@ -79,6 +79,20 @@ TEST (Vo3Response, ThePlotSaysWhatWasMeasuredPresetIncluded)
     EXPECT_EQ (plot.getWidth(), 960);
     EXPECT_EQ (plot.getHeight(), 540);
 
+    // Half the size, for a page of small plots; the same picture, scaled.
+    ASSERT_EQ (runTool ({ "response", "--preset", files["warm.preset"], "--level", "-3", "--png", files["small.png"], "--scale", "0.5" }).exitCode, 0);
+    const auto small = juce::ImageFileFormat::loadFrom (juce::File (juce::String (files["small.png"])));
+    EXPECT_EQ (small.getWidth(), 480);
+    EXPECT_EQ (small.getHeight(), 270);
+    const auto downscaled = plot.rescaled (480, 270, juce::Graphics::mediumResamplingQuality);
+    int unlike = 0;
+
+    for (int y = 0; y < 270; y += 3)
+        for (int x = 0; x < 480; x += 3)
+            unlike += std::abs (downscaled.getPixelAt (x, y).getBrightness() - small.getPixelAt (x, y).getBrightness()) > 0.25f;
+
+    EXPECT_LT (unlike, 480 * 270 / 9 / 20) << "most of the picture as the full-size one, halved";
+
     const auto wrongType = runTool ({ "response", "--png", files["plot.jpg"] });
     EXPECT_EQ (wrongType.exitCode, 2);
     EXPECT_NE (wrongType.err.find ("give the file a .png name"), std::string::npos) << wrongType.err;

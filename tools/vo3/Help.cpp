@@ -87,13 +87,14 @@ namespace vo3cli
                     "vo3 render take.wav - --type flac --bits 16 | flac -d -c - | aplay" } },
 
                 { "response", Action::response,
-                  "response --png FILE [--csv FILE] [--rate R] [settings] [options]",
+                  "response --png FILE [--scale S] [--csv FILE] [--rate R] [settings] [options]",
                   "measure the pedal's magnitude response",
                   "Measures what the plug-in does with sines from 20 Hz to 20 kHz (1/48 octave apart, and at "
                   "each band's centre), once its settings have settled, and draws it as a plot and/or writes it "
                   "as CSV (frequency_hz,gain_db). - writes to standard output.",
                   true,
-                  { { "png", 0, "FILE", "the plot, 960 x 540" },
+                  { { "png", 0, "FILE", "the plot, 960 x 540 (times --scale)" },
+                    { "scale", 0, "S", "the plot's scale factor, 0.25 to 4; default 1" },
                     { "csv", 0, "FILE", "the numbers" },
                     { "rate", 0, "R", "the sample rate to measure at, 8000 to 384000 Hz; default 48000" },
                     presetOption, savePresetOption, pluginOption, helpOption },

@@ -100,6 +100,7 @@ namespace vo3cli
             throw usageError ("response", "--png writes PNG: give the file a .png name");
 
         const auto sampleRate = args.number ("rate", 48000.0, 8000.0, 384000.0);
+        const auto scale = (float) args.number ("scale", 1.0, 0.25, 4.0);
         const auto bundle = findBundle (args);
         checkBundle (bundle);
         const juce::ScopedJuceInitialiser_GUI juceRuntime;
@@ -137,7 +138,7 @@ namespace vo3cli
             if (args.has ("preset"))
                 subtitle += " (preset " + juce::File (args.get ("preset")).getFileName().toStdString() + ")";
 
-            const auto image = drawResponsePlot (points, title.str(), subtitle);
+            const auto image = drawResponsePlot (points, title.str(), subtitle, scale);
             juce::MemoryOutputStream png;
             juce::PNGImageFormat().writeImageToStream (image, png);
             writeWholeFile (args.get ("png"), png.getData(), png.getDataSize());

@@ -21,11 +21,13 @@ namespace
     }
 }
 
-juce::Image drawResponsePlot (const std::vector<ResponsePoint>& response, const juce::String& title, const juce::String& subtitle)
+juce::Image drawResponsePlot (const std::vector<ResponsePoint>& response, const juce::String& title, const juce::String& subtitle,
+                              float scale)
 {
     constexpr int width = 960, height = 540;
-    juce::Image image (juce::Image::RGB, width, height, true);
+    juce::Image image (juce::Image::RGB, juce::roundToInt ((float) width * scale), juce::roundToInt ((float) height * scale), true);
     juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
     g.fillAll (background);
 
     const juce::Rectangle<float> area (70.0f, 56.0f, (float) width - 100.0f, (float) height - 110.0f);

@@ -12,5 +12,7 @@ struct ResponsePoint
 };
 
 /** Draws a magnitude response on a log-frequency, dB grid with the seven band
-    centres marked, and the title and subtitle above it. */
-juce::Image drawResponsePlot (const std::vector<ResponsePoint>& response, const juce::String& title, const juce::String& subtitle);
+    centres marked, and the title and subtitle above it: 960 x 540 pixels
+    times `scale`. */
+juce::Image drawResponsePlot (const std::vector<ResponsePoint>& response, const juce::String& title, const juce::String& subtitle,
+                              float scale = 1.0f);
