@@ -183,6 +183,33 @@ TEST (Vo3FactoryPresets, TheListTheHelpAndTheManualPageShowTheTable)
     EXPECT_NE (shown.out.find ("Bypass      off"), std::string::npos) << shown.out;
 }
 
+TEST (Vo3FactoryPresets, TheReadmeShowsTheTableAndAPlotOfEach)
+{
+    const auto readme = juce::File (VO3_README);
+    const auto text = readme.loadFileAsString();
+
+    for (const auto& preset : vo3::factoryPresets)
+    {
+        SCOPED_TRACE (preset.name);
+
+        // "| **Name** | purpose | 100 … 6.4k | level |", the values as written there (0, +2.00, −1.50).
+        auto row = "| **" + juce::String (preset.name) + "** | " + preset.purpose + " |";
+
+        for (int k = 0; k <= vo3::numBands; ++k)
+        {
+            const auto value = k < vo3::numBands ? preset.gainsDb[(size_t) k] : preset.levelDb;
+            row += " " + (value == 0.0f ? juce::String ("0") : juce::String::formatted ("%+.2f", (double) value).replace ("-", juce::CharPointer_UTF8 ("\xe2\x88\x92"))) + " |";
+        }
+
+        EXPECT_TRUE (text.contains (row)) << row;
+
+        const auto plot = "docs/presets/" + juce::String (preset.name).toLowerCase().replace (" ", "-") + ".png";
+        EXPECT_TRUE (text.contains ("src=\"" + plot + "\"")) << plot;
+        const auto image = juce::ImageFileFormat::loadFrom (readme.getSiblingFile (plot));
+        EXPECT_EQ (image.getWidth(), 480) << plot;
+    }
+}
+
 TEST (Vo3FactoryPresets, ANameOverWhichSettingsApplyRendersAsThoseValuesGiven)
 {
     Workspace files;
