@@ -38,6 +38,23 @@ namespace
         return std::string (VO3_LV2_URI) + (isMono ? "/presets/mono/" : "/presets/stereo/") + preset.id;
     }
 
+    /** What a host needs to list a preset without reading it: the manifest says
+        it, and the presets' own file again with the rest. */
+    void writePresetHead (std::ostream& out, const vo3lv2::Variant& variant, const vo3::FactoryPreset& preset)
+    {
+        out << "\n<" << presetUri (variant, preset) << ">\n"
+            << "\ta pset:Preset ;\n"
+            << "\tlv2:appliesTo <" << variant.uri << "> ;\n"
+            << "\trdfs:label \"" << preset.name << "\" ;\n";
+    }
+
+    void writeBankHead (std::ostream& out)
+    {
+        out << "\n<" << factoryBank << ">\n"
+            << "\ta pset:Bank ;\n"
+            << "\trdfs:label \"Factory sounds\" ;\n";
+    }
+
     /** A table value as the decimal it was written as: every one is on the 0.01 dB grid. */
     std::string presetValue (float value)
     {
@@ -83,18 +100,15 @@ namespace
                 << "\trdfs:seeAlso <" << description << "> .\n";
 
         // Hosts find presets here; their labels too, so that a list shows without reading them.
-        out << "\n<" << factoryBank << ">\n"
-            << "\ta pset:Bank ;\n"
-            << "\trdfs:label \"Factory sounds\" ;\n"
-            << "\trdfs:seeAlso <" << presetsFile << "> .\n";
+        writeBankHead (out);
+        out << "\trdfs:seeAlso <" << presetsFile << "> .\n";
 
         for (const auto& variant : vo3lv2::variants)
             for (const auto& preset : vo3::factoryPresets)
-                out << "\n<" << presetUri (variant, preset) << ">\n"
-                    << "\ta pset:Preset ;\n"
-                    << "\tlv2:appliesTo <" << variant.uri << "> ;\n"
-                    << "\trdfs:label \"" << preset.name << "\" ;\n"
-                    << "\trdfs:seeAlso <" << presetsFile << "> .\n";
+            {
+                writePresetHead (out, variant, preset);
+                out << "\trdfs:seeAlso <" << presetsFile << "> .\n";
+            }
 
         if (withWindow)
             out << "\n<" << vo3lv2::uiUri << ">\n"
@@ -217,20 +231,16 @@ namespace
         std::ostringstream out;
         out << "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
                "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
-            << presetPrefixes
-            << "\n<" << factoryBank << ">\n"
-            << "\ta pset:Bank ;\n"
-            << "\trdfs:label \"Factory sounds\" ;\n"
-            << "\trdfs:comment \"The sounds VO-3 EQ comes with, the same in every format.\" .\n";
+            << presetPrefixes;
+
+        writeBankHead (out);
+        out << "\trdfs:comment \"The sounds VO-3 EQ comes with, the same in every format.\" .\n";
 
         for (const auto& variant : vo3lv2::variants)
             for (const auto& preset : vo3::factoryPresets)
             {
-                out << "\n<" << presetUri (variant, preset) << ">\n"
-                    << "\ta pset:Preset ;\n"
-                    << "\tlv2:appliesTo <" << variant.uri << "> ;\n"
-                    << "\trdfs:label \"" << preset.name << "\" ;\n"
-                    << "\trdfs:comment \"" << preset.purpose << "\" ;\n"
+                writePresetHead (out, variant, preset);
+                out << "\trdfs:comment \"" << preset.purpose << "\" ;\n"
                     << "\tpset:bank <" << factoryBank << "> ;\n"
                     << "\tlv2:port [\n";
 

@@ -2,7 +2,7 @@
 
 /*  The plug-ins in Ardour 7.3, Debian 12's DAW, run headless by ardour7-lua on
     its dummy audio engine: Ardour's own scanner, sessions, tracks, plug-in
-    inserts, presets, controls, meters and export. Each session runs in a home
+    inserts, presets, controls, meters and transport. Each session runs in a home
     of its own.
 */
 
@@ -39,11 +39,19 @@ namespace
 
         ~ArdourHome() { run ("rm -rf '" + folder + "'"); }
 
-        /** Gives this Ardour a script or an export preset of the tests' own, as a user installs one. */
+        /** Gives this Ardour a script of the tests' own, as a user installs one. */
         void install (const std::string& file, const std::string& folder) const
         {
             run ("mkdir -p '" + this->folder + "/config/ardour7/" + folder + "' && cp '" VO3_ARDOUR_SCRIPTS "/" + file + "' '"
                  + this->folder + "/config/ardour7/" + folder + "/'");
+        }
+
+        /** Where Ardour finds the bundle under test, and LV2's core description (it wants it). */
+        std::string lv2Environment() const
+        {
+            const std::string bundle = VO3_LV2_BUNDLE_PATH;
+            run ("mkdir -p '" + folder + "/lv2' && ln -sf /usr/lib/lv2/core.lv2 '" + folder + "/lv2/core.lv2'");
+            return "LV2_PATH='" + bundle.substr (0, bundle.find_last_of ('/')) + ":" + folder + "/lv2' ";
         }
 
         std::string environment() const
@@ -91,6 +99,26 @@ namespace
         return levels;
     }
 
+    /** "VALUE index value" lines, by index. */
+    std::map<int, double> valuesIn (const std::string& output)
+    {
+        std::map<int, double> values;
+        std::istringstream lines (output);
+
+        for (std::string line; std::getline (lines, line);)
+        {
+            std::istringstream words (line);
+            std::string kind;
+            int index = -1;
+            double value = 0;
+
+            if (words >> kind >> index >> value && kind == "VALUE")
+                values[index] = value;
+        }
+
+        return values;
+    }
+
     int setWholeSecond (const char* path, const struct stat*, int, FTW*)
     {
         // Ardour holds its scan to be stale when the library is newer than
@@ -127,28 +155,12 @@ TEST (Ardour, TheVst3OnAMonoAndOnAStereoTrackCarriesTheBoost)
 TEST (Ardour, AnLv2SessionReopensWithItsValuesInArdoursOwnControlsAndItsSound)
 {
     ArdourHome home;
-    const auto lv2Path = std::string (VO3_LV2_BUNDLE_PATH).substr (0, std::string (VO3_LV2_BUNDLE_PATH).find_last_of ('/'));
-    ArdourHome::run ("mkdir -p '" + home.folder + "/lv2' && ln -s /usr/lib/lv2/core.lv2 '" + home.folder + "/lv2/core.lv2'");
-
     int status = -1;
-    const auto output = ArdourHome::run (home.environment() + "LV2_PATH='" + lv2Path + ":" + home.folder + "/lv2' ardour7-lua '"
+    const auto output = ArdourHome::run (home.environment() + home.lv2Environment() + "ardour7-lua '"
                                          VO3_ARDOUR_SCRIPTS "/lv2-session.lua'", &status);
     ASSERT_EQ (status, 0) << output;
 
-    std::map<int, double> values;
-    std::istringstream lines (output);
-
-    for (std::string line; std::getline (lines, line);)
-    {
-        std::istringstream words (line);
-        std::string kind;
-        int index = -1;
-        double value = 0;
-
-        if (words >> kind >> index >> value && kind == "VALUE")
-            values[index] = value;
-    }
-
+    auto values = valuesIn (output);
     ASSERT_EQ (values.size(), 10u) << output;
     EXPECT_EQ (values[0], 4.5);
     EXPECT_EQ (values[3], 15.0);
@@ -162,36 +174,21 @@ TEST (Ardour, AnLv2SessionReopensWithItsValuesInArdoursOwnControlsAndItsSound)
     EXPECT_NEAR (levels.at ("reopened"), levels.at ("saved"), 0.001);
 }
 
-TEST (Ardour, LoadsAnLv2FactoryPresetByNameAndExportsItBitForBitAsVo3RendersIt)
+TEST (Ardour, LoadsAnLv2FactoryPresetByNameAndPlaysItBitForBitAsVo3RendersIt)
 {
     ArdourHome home;
-    const auto lv2Path = std::string (VO3_LV2_BUNDLE_PATH).substr (0, std::string (VO3_LV2_BUNDLE_PATH).find_last_of ('/'));
-    ArdourHome::run ("mkdir -p '" + home.folder + "/lv2' && ln -s /usr/lib/lv2/core.lv2 '" + home.folder + "/lv2/core.lv2'");
     home.install ("programme.lua", "scripts");
-    home.install ("float-wav.preset", "export");
+    home.install ("recorder.lua", "scripts");
 
     // Every band and the level away from 0 dB.
     const auto& preset = *vo3::findFactoryPreset ("Acoustic Piezo");
     int status = -1;
-    const auto output = ArdourHome::run (home.environment() + "VO3_PRESET='" + preset.name + "' LV2_PATH='" + lv2Path + ":"
-                                         + home.folder + "/lv2' ardour7-lua '" VO3_ARDOUR_SCRIPTS "/lv2-preset.lua'", &status);
-    ASSERT_EQ (status, 0) << output;
+    const auto output = ArdourHome::run (home.environment() + home.lv2Environment() + "VO3_PRESET='" + preset.name + "' ardour7-lua '"
+                                         VO3_ARDOUR_SCRIPTS "/lv2-preset.lua'", &status);
+    ASSERT_EQ (status, 0) << output.substr (0, 4000);
 
-    std::map<int, double> values;
-    std::istringstream lines (output);
-
-    for (std::string line; std::getline (lines, line);)
-    {
-        std::istringstream words (line);
-        std::string kind;
-        int index = -1;
-        double value = 0;
-
-        if (words >> kind >> index >> value && kind == "VALUE")
-            values[index] = value;
-    }
-
-    ASSERT_EQ (values.size(), 10u) << output;
+    auto values = valuesIn (output);
+    ASSERT_EQ (values.size(), 10u) << output.substr (0, 4000);
 
     for (int band = 0; band < vo3::numBands; ++band)
         EXPECT_EQ (values[band], preset.gainsDb[(size_t) band]) << vo3::bands[(size_t) band].name;
@@ -199,13 +196,19 @@ TEST (Ardour, LoadsAnLv2FactoryPresetByNameAndExportsItBitForBitAsVo3RendersIt)
     EXPECT_EQ (values[vo3::levelParameter], preset.levelDb);
     EXPECT_EQ (values[vo3::bypassParameter], 0.0);
 
-    // The export: the programme through the pedal on the master's first channel.
-    const auto exported = toolTests::readAudio (home.folder + "/session/exported.wav");
-    ASSERT_EQ (exported.frames, 96000) << output;
+    // What the track played: the programme through the pedal, its first second.
+    std::vector<float> played;
+    std::istringstream lines (output);
+
+    for (std::string line; std::getline (lines, line);)
+        if (line.rfind ("SAMPLE ", 0) == 0)
+            played.push_back (std::strtof (line.c_str() + 7, nullptr));
+
+    ASSERT_EQ (played.size(), 48000u);
 
     std::vector<float> programme;
 
-    for (uint64_t n = 0; n < 96000; ++n)
+    for (uint64_t n = 0; n < played.size(); ++n)
         programme.push_back ((float) (((double) ((n * 2654435761u) % 4294967296u) / 4294967296.0 - 0.5) * 0.5));
 
     toolTests::Workspace files;
@@ -213,14 +216,9 @@ TEST (Ardour, LoadsAnLv2FactoryPresetByNameAndExportsItBitForBitAsVo3RendersIt)
     const auto rendered = toolTests::runTool ({ "render", files["programme.wav"], files["vo3.wav"], "--preset", preset.name });
     ASSERT_EQ (rendered.exitCode, 0) << rendered.err;
     const auto expected = toolTests::readAudio (files["vo3.wav"]);
-    ASSERT_EQ (expected.frames, exported.frames);
+    ASSERT_EQ (expected.floats.size(), played.size());
 
-    std::vector<float> exportedFirst;
-
-    for (int64_t i = 0; i < exported.frames; ++i)
-        exportedFirst.push_back (exported.sample (i, 0));
-
-    EXPECT_EQ (exactSamples::firstDifference (exportedFirst.data(), expected.floats.data(), programme.size()), programme.size());
-    EXPECT_LT (exactSamples::firstDifference (exportedFirst.data(), programme.data(), programme.size()), programme.size())
+    EXPECT_EQ (exactSamples::firstDifference (played.data(), expected.floats.data(), played.size()), played.size());
+    EXPECT_LT (exactSamples::firstDifference (played.data(), programme.data(), played.size()), played.size())
         << "the pedal changed the programme";
 }

@@ -1,8 +1,14 @@
 -- SPDX-License-Identifier: GPL-3.0-or-later
 
 -- The VO-3 EQ Mono LV2 loaded on a track with one of its presets, by name, as
--- Ardour's plug-in selector does, after the test programme; the session then
--- exported, two seconds of it, as 32-bit float WAV. Prints the values.
+-- Ardour's plug-in selector does, between the test programme and the test
+-- recorder; the transport rolled over the first second and the recorder's
+-- samples printed, exactly (hexadecimal floats). Prints the values too.
+--
+-- The session is not exported: Ardour 7.3's export, run headless, ends the
+-- program with a corrupted heap in one run of three or four, whichever
+-- plug-ins the track holds (its own alone too). The recorder keeps the same
+-- audio the export would have written.
 
 AudioEngine:set_backend ("None (Dummy)", "", "")
 local folder = os.getenv ("VO3_SESSION_DIR")
@@ -19,26 +25,43 @@ local pedal = ARDOUR.LuaAPI.new_plugin (session, os.getenv ("VO3_LV2_URI") .. "#
 assert (not pedal:isnil (), "no VO-3 EQ Mono")
 track:add_processor_by_index (pedal, 1, nil, true)
 
+local recorder = ARDOUR.LuaAPI.new_luaproc (session, "VO3 Test Recorder")
+assert (not recorder:isnil (), "no test recorder")
+track:add_processor_by_index (recorder, 2, nil, true)
+
 for index = 0, 9 do
     print ("VALUE", index, ARDOUR.LuaAPI.get_processor_param (pedal, index))
 end
 
--- The pedal glides to the preset from its defaults, on silence: a second of
--- audio run (however long the engine takes on a busy machine) settles it.
-local settled = session:engine ():processed_samples () + 48000
+-- Waits for the engine to run so many samples, however long that takes on a busy machine.
+local function runAudio (samples)
+    local target = session:engine ():processed_samples () + samples
 
-while session:engine ():processed_samples () < settled do
+    while session:engine ():processed_samples () < target do
+        ARDOUR.LuaAPI.usleep (20000)
+    end
+end
+
+-- The pedal glides to the preset from its defaults, on silence: a second of audio settles it.
+runAudio (48000)
+
+session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
+
+while session:transport_sample () < 48000 + 4800 do
     ARDOUR.LuaAPI.usleep (20000)
 end
 
-local export = session:simple_export ()
-export:set_folder (folder)
-export:set_name ("exported")
-export:set_range (0, 96000)
-assert (export:set_preset ("6b0e3c1e-5d6a-4f43-9c1c-7a0e8f3d2b11"), "no float WAV export preset")
-assert (export:check_outputs (), "nothing to export")
-assert (export:run_export (), "the export failed")
-print ("EXPORTED", folder .. "/exported.wav")
+session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
+
+while session:transport_rolling () do
+    ARDOUR.LuaAPI.usleep (20000)
+end
+
+local kept = recorder:to_insert ():plugin (0):to_luaproc ():shmem ():to_float (0):array ()
+
+for i = 1, 48000 do
+    print ("SAMPLE", string.format ("%a", kept[i]))
+end
 
 close_session ()
 quit ()
