@@ -25,7 +25,7 @@ for file in "$from"/*.vstpreset; do
         found="$(sha256sum < "$target" | cut -d' ' -f1)"
 
         if ! grep -qxF "$found  $name" "$record" 2> /dev/null; then
-            echo "  kept $target: changed since it was installed"
+            echo "  kept $target: a preset of yours by this name (not the one installed before)"
             continue
         fi
     fi

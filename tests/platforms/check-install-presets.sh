@@ -33,7 +33,7 @@ printf 'a newer Flat' > "$update/Flat.vstpreset"
 printf 'a newer Solo Boost' > "$update/Solo Boost.vstpreset"
 
 said="$(bash "$install" "$update" "$to")"
-grep -qF "kept $to/Solo Boost.vstpreset: changed since it was installed" <<< "$said" || fail "no word of the kept preset: $said"
+grep -qF "kept $to/Solo Boost.vstpreset: a preset of yours by this name" <<< "$said" || fail "no word of the kept preset: $said"
 [ "$(cat "$to/Solo Boost.vstpreset")" = "my own solo" ] || fail "the user's Solo Boost was replaced"
 [ "$(cat "$to/My Lead.vstpreset")" = "my own lead sound" ] || fail "the user's own preset was touched"
 [ "$(cat "$to/Flat.vstpreset")" = "a newer Flat" ] || fail "an unchanged factory preset was not updated"
