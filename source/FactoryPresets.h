@@ -32,6 +32,13 @@ namespace vo3
         const char* purpose;   // one line, for help and the preset menus' comments
         std::array<float, numBands> gainsDb;   // band order, as in `bands`
         float levelDb;
+
+        /** The value it gives parameter `parameter` (host order, as in Bands.h):
+            a band's gain or the level in dB, or the bypass switch, off. */
+        constexpr float parameterValue (int parameter) const
+        {
+            return parameter < numBands ? gainsDb[(size_t) parameter] : (parameter == levelParameter ? levelDb : 0.0f);
+        }
     };
 
     inline constexpr int maximumPresetNameLength = 16;

@@ -245,13 +245,9 @@ namespace
                     << "\tlv2:port [\n";
 
                 for (int index = 0; index < vo3lv2::numParameterPorts; ++index)
-                {
-                    const auto value = index < vo3::numBands ? preset.gainsDb[(size_t) index]
-                                     : index == vo3::levelParameter ? preset.levelDb : 0.0f;
                     out << (index > 0 ? "\t] , [\n" : "")
                         << "\t\tlv2:symbol \"" << vo3lv2::controlPorts[(size_t) index].symbol << "\" ;\n"
-                        << "\t\tpset:value " << presetValue (value) << "\n";
-                }
+                        << "\t\tpset:value " << presetValue (preset.parameterValue (index)) << "\n";
 
                 out << "\t] .\n";
             }

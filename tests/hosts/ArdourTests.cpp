@@ -40,10 +40,10 @@ namespace
         ~ArdourHome() { run ("rm -rf '" + folder + "'"); }
 
         /** Gives this Ardour a script of the tests' own, as a user installs one. */
-        void install (const std::string& file, const std::string& folder) const
+        void installScript (const std::string& file) const
         {
-            run ("mkdir -p '" + this->folder + "/config/ardour7/" + folder + "' && cp '" VO3_ARDOUR_SCRIPTS "/" + file + "' '"
-                 + this->folder + "/config/ardour7/" + folder + "/'");
+            run ("mkdir -p '" + folder + "/config/ardour7/scripts' && cp '" VO3_ARDOUR_SCRIPTS "/" + file + "' '"
+                 + folder + "/config/ardour7/scripts/'");
         }
 
         /** Where Ardour finds the bundle under test, and LV2's core description (it wants it). */
@@ -177,8 +177,8 @@ TEST (Ardour, AnLv2SessionReopensWithItsValuesInArdoursOwnControlsAndItsSound)
 TEST (Ardour, LoadsAnLv2FactoryPresetByNameAndPlaysItBitForBitAsVo3RendersIt)
 {
     ArdourHome home;
-    home.install ("programme.lua", "scripts");
-    home.install ("recorder.lua", "scripts");
+    home.installScript ("programme.lua");
+    home.installScript ("recorder.lua");
 
     // Every band and the level away from 0 dB.
     const auto& preset = *vo3::findFactoryPreset ("Acoustic Piezo");

@@ -26,10 +26,8 @@ namespace
     {
         if (const auto* factory = vo3::findFactoryPreset (name))
         {
-            const auto values = factoryValuesDb (*factory);
-
             for (int k = 0; k < numSettings; ++k)
-                setValueDb (processor, k, values[(size_t) k]);
+                setValueDb (processor, k, factory->parameterValue (k));
 
             return;
         }

@@ -237,16 +237,6 @@ namespace vo3cli
         return names;
     }
 
-    std::array<float, numSettings> factoryValuesDb (const vo3::FactoryPreset& preset)
-    {
-        std::array<float, numSettings> values {};
-
-        for (int k = 0; k < numSettings; ++k)
-            values[(size_t) k] = k < vo3::numBands ? preset.gainsDb[(size_t) k] : preset.levelDb;
-
-        return values;
-    }
-
     std::string factoryPresetList()
     {
         std::ostringstream text;
@@ -262,8 +252,8 @@ namespace vo3cli
             text << std::left << std::setw (vo3::maximumPresetNameLength + 1) << preset.name << std::right
                  << std::showpos << std::fixed << std::setprecision (2);
 
-            for (const auto value : factoryValuesDb (preset))
-                text << std::setw (7) << value;
+            for (int k = 0; k < numSettings; ++k)
+                text << std::setw (7) << preset.parameterValue (k);
 
             text << std::noshowpos << "\n" << std::string (vo3::maximumPresetNameLength + 1, ' ') << preset.purpose << "\n";
         }
@@ -365,8 +355,8 @@ namespace vo3cli
             std::ostringstream values;
             values << std::showpos << std::fixed << std::setprecision (2);
 
-            for (const auto value : factoryValuesDb (preset))
-                values << value << " ";
+            for (int k = 0; k < numSettings; ++k)
+                values << preset.parameterValue (k) << " ";
 
             page += ".TP\n.B " + roff (preset.name) + "\n" + roff (preset.purpose) + ".\n.br\n" + roff (values.str()) + "\n";
         }

@@ -26,9 +26,6 @@ namespace vo3cli
     /** `vo3 preset list`: each factory preset's name, values and purpose. */
     std::string factoryPresetList();
 
-    /** The factory preset's eight settings, in setting order (bands, then level). */
-    std::array<float, numSettings> factoryValuesDb (const vo3::FactoryPreset&);
-
     /** The vo3(1) manual page, in roff. */
     std::string manPage();
 }

@@ -86,10 +86,8 @@ namespace vo3cli
             if (const auto* factory = vo3::findFactoryPreset (name))
             {
                 // As a host sets them: the very values a factory .vstpreset restores.
-                const auto values = factoryValuesDb (*factory);
-
                 for (int k = 0; k < numSettings; ++k)
-                    setValueDb (k, values[(size_t) k]);
+                    setValueDb (k, factory->parameterValue (k));
 
                 parameter ("Bypass").setValueNotifyingHost (0.0f);
             }
