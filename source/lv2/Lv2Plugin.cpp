@@ -53,12 +53,22 @@ namespace vo3lv2
             vo3::prepare (channels, rate);
             takeControlPorts();
             fade.jumpTo (enabled);
+            startOfStream = true;
         }
 
         void run (uint32_t numSamples) noexcept
         {
             takeControlPorts();
-            fade.headFor (enabled);
+
+            // Some hosts (ffmpeg) connect or set the ports only after
+            // activating: the first block still starts where they stand, so a
+            // stream bypassed from the start is dry from its first sample.
+            if (startOfStream)
+                fade.jumpTo (enabled);
+            else
+                fade.headFor (enabled);
+
+            startOfStream = false;
 
             if (! audioConnected())
                 return;
@@ -143,6 +153,7 @@ namespace vo3lv2
         std::array<float, numParameterPorts> parameters {};   // what the audio path reads
         std::array<float, numParameterPorts> taken {};        // the port values they came from
         bool enabled = true;
+        bool startOfStream = true;   // no block run since activate
         vo3::BypassCrossfade fade;
         std::array<std::array<float, maximumFadeChunk>, 2> fadeDry {};
 

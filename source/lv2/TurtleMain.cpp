@@ -136,8 +136,10 @@ namespace
         if (port.inDecibels)
             out << " ;\n\t\tunits:unit units:db";
 
+        // The host's own bypass is the host's to show, as its bypass: a
+        // generic panel leaves it out.
         if (port.toggled)
-            out << " ;\n\t\tlv2:portProperty lv2:integer , lv2:toggled";
+            out << " ;\n\t\tlv2:portProperty lv2:integer , lv2:toggled" << (port.designation != nullptr ? " , pprops:notOnGUI" : "");
         else
             out << " ;\n\t\tpprops:rangeSteps " << (int) ((port.maximum - port.minimum) / vo3::stepDb + 1.5f);
 

@@ -72,6 +72,21 @@ TEST (HostRecipes, FfmpegWithTheUrisColonEscaped)
     EXPECT_NE (failed.output.find ("Invalid plugin URI"), std::string::npos) << failed.output;
 }
 
+TEST (HostRecipes, FfmpegWithEnabledZeroGivesTheInputFromItsFirstSample)
+{
+    // ffmpeg sets the ports only after activating the plug-in: bypassed from
+    // the start, the stream must still be dry from its first sample, not fade
+    // out of the equalised signal.
+    Recipe recipe;
+    const auto done = recipe.run (R"(ffmpeg -i in.wav -af "lv2=p=https\\\\://dezovodvovuda.com/plugins/vo3-eq:c=band800=15|enabled=0" out.wav)");
+    ASSERT_EQ (done.status, 0) << done.output;
+
+    const auto in = readAudio (recipe.files["in.wav"]), out = readAudio (recipe.files["out.wav"]);
+    ASSERT_EQ (out.floats.size(), in.floats.size());
+    EXPECT_TRUE (out.floats == in.floats) << "first difference at sample "
+                                          << std::mismatch (out.floats.begin(), out.floats.end(), in.floats.begin()).first - out.floats.begin();
+}
+
 TEST (HostRecipes, GStreamerWithEnabledTrue)
 {
     Recipe recipe;

@@ -87,6 +87,16 @@ TEST (Lv2DebianTools, Lv2lsAndLv2infoFindAndDescribeBothPlugInsAndTheirPorts)
 
         EXPECT_NE (info.find ("Symbol:      enabled\n\t\tName:        Enabled\n\t\tDesignation: http://lv2plug.in/ns/lv2core#enabled"),
                    std::string::npos) << info;
+
+        // Generic panels (Ardour's, MusE's, mod-ui's) leave the host's bypass to the host; the pedal's own stays.
+        auto propertiesOf = [&info] (const std::string& symbol)
+        {
+            const auto port = info.substr (info.find ("Symbol:      " + symbol));
+            return port.substr (0, port.find ("\n\n"));
+        };
+
+        EXPECT_NE (propertiesOf ("enabled").find ("port-props#notOnGUI"), std::string::npos) << propertiesOf ("enabled");
+        EXPECT_EQ (propertiesOf ("bypass").find ("notOnGUI"), std::string::npos) << propertiesOf ("bypass");
     }
 
     // Hosts show the eight gains and the level in dB: every plug-in's eight dB ports say so.

@@ -152,13 +152,19 @@ TEST (Lv2Plugin, BothBypassesPassTheInputBitForBit)
     ASSERT_NE (pedalBypassed, nullptr);
     EXPECT_TRUE (sameSamples (run (*pedalBypassed, input, bypassed), input));
 
-    // The host's own, as a host switches it while playing: its bypass
-    // parameter is the port lv2:enabled, and the switch fades over 10 ms.
+    // The host's own: its bypass parameter is the port lv2:enabled. Set
+    // before the first block, the input passes from its first sample.
     auto hostBypassed = loadLv2 (stereoUri);
     ASSERT_NE (hostBypassed, nullptr);
     ASSERT_TRUE (hostBypassed->setBusesLayout (layoutFor (2)));
     hostBypassed->prepareToPlay (48000.0, 512);
     setPlain (*hostBypassed, someSettings);
+    hostBypassed->getBypassParameter()->setValueNotifyingHost (1.0f);
+    EXPECT_TRUE (sameSamples (processedInBlocks (*hostBypassed, input, 512), input)) << "bypassed from the start";
+
+    // Switched while playing, it fades over 10 ms.
+    hostBypassed->getBypassParameter()->setValueNotifyingHost (0.0f);
+    processedInBlocks (*hostBypassed, input, 512);
     hostBypassed->getBypassParameter()->setValueNotifyingHost (1.0f);
     const auto played = processedInBlocks (*hostBypassed, input, 512);
 

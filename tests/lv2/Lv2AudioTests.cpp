@@ -156,6 +156,24 @@ TEST_P (Lv2HostBypass, OnceOffPassesTheInputBitForBitAndTheEqualiserStandsStill)
     }
 }
 
+TEST_P (Lv2HostBypass, OffBeforeTheFirstBlockPassesTheInputFromItsFirstSample)
+{
+    ASSERT_NE (plugIn (*GetParam().variant), nullptr) << library().error;
+    const auto& variant = *GetParam().variant;
+    const auto input = sine800 (variant.numChannels, 8 * blockSize);
+
+    // Activated enabled (the port's default), then switched off before any
+    // block, as ffmpeg does: no fade from the equalised signal.
+    lv2Library::Instance instance (plugIn (variant), variant, rate, GetParam().inPlace);
+    ASSERT_TRUE (instance.ready());
+    instance.controls[band800] = 15.0f;
+    instance.controls[vo3lv2::enabledPort] = 0.0f;
+    const auto output = instance.play (input, blockSize);
+
+    for (size_t c = 0; c < input.size(); ++c)
+        EXPECT_EQ (exactSamples::firstDifference (output[c].data(), input[c].data(), input[c].size()), input[c].size()) << "channel " << c;
+}
+
 INSTANTIATE_TEST_SUITE_P (PlugInsAndBuffers, Lv2HostBypass,
                           ::testing::Values (SwitchCase { "Stereo", &vo3lv2::stereo, false },
                                              SwitchCase { "StereoInPlace", &vo3lv2::stereo, true },
