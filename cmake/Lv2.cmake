@@ -5,6 +5,9 @@
 #
 #   manifest.ttl, vo3-eq.ttl   written by vo3-lv2-turtle from the port table
 #   presets.ttl                and the factory presets' (source/FactoryPresets.h)
+#   modgui.ttl, modgui/        the face MOD-style pedalboards draw: the template,
+#                              stylesheet and pictures from source/lv2/modgui, the
+#                              faders' strip written with the descriptions
 #   vo3-eq.so                  the plug-ins: the engine alone, no framework
 #   vo3-eq-ui.so               the window (the pedal's editor, with JUCE)
 #
@@ -14,11 +17,12 @@ find_path (VO3_LV2_INCLUDE_DIR lv2/core/lv2.h REQUIRED)
 
 set (VO3_LV2_BUNDLE_DIR "${CMAKE_BINARY_DIR}/lv2/VO-3 EQ.lv2")
 
-add_executable (vo3-lv2-turtle source/lv2/TurtleMain.cpp)
+add_executable (vo3-lv2-turtle source/lv2/TurtleMain.cpp source/lv2/Modgui.cpp)
 target_include_directories (vo3-lv2-turtle PRIVATE "${PROJECT_SOURCE_DIR}/source")
 target_compile_definitions (vo3-lv2-turtle PRIVATE VO3_LV2_URI="${VO3_LV2_URI}")
 
-set (lv2_descriptions "${VO3_LV2_BUNDLE_DIR}/manifest.ttl" "${VO3_LV2_BUNDLE_DIR}/vo3-eq.ttl" "${VO3_LV2_BUNDLE_DIR}/presets.ttl")
+set (lv2_descriptions "${VO3_LV2_BUNDLE_DIR}/manifest.ttl" "${VO3_LV2_BUNDLE_DIR}/vo3-eq.ttl" "${VO3_LV2_BUNDLE_DIR}/presets.ttl"
+                      "${VO3_LV2_BUNDLE_DIR}/modgui.ttl" "${VO3_LV2_BUNDLE_DIR}/modgui/fader.svg")
 set (lv2_window_option "")
 
 if (NOT TARGET VO3EQ)
@@ -26,10 +30,26 @@ if (NOT TARGET VO3EQ)
 endif()
 
 add_custom_command (OUTPUT ${lv2_descriptions}
-                    COMMAND "${CMAKE_COMMAND}" -E make_directory "${VO3_LV2_BUNDLE_DIR}"
+                    COMMAND "${CMAKE_COMMAND}" -E make_directory "${VO3_LV2_BUNDLE_DIR}/modgui"
                     COMMAND vo3-lv2-turtle "${VO3_LV2_BUNDLE_DIR}" "${PROJECT_VERSION}" ${lv2_window_option}
                     DEPENDS vo3-lv2-turtle
                     VERBATIM)
+
+# The face's own files, as they are in the sources; the pictures are made from
+# the face in a browser by scripts/draw-modgui-pictures.sh, so no build needs one.
+set (modgui_files icon.html stylesheet.css screenshot.png screenshot-mono.png thumbnail.png thumbnail-mono.png)
+set (modgui_copies "")
+
+foreach (name IN LISTS modgui_files)
+    set (copy "${VO3_LV2_BUNDLE_DIR}/modgui/${name}")
+    add_custom_command (OUTPUT "${copy}"
+                        COMMAND "${CMAKE_COMMAND}" -E copy "${PROJECT_SOURCE_DIR}/source/lv2/modgui/${name}" "${copy}"
+                        DEPENDS "${PROJECT_SOURCE_DIR}/source/lv2/modgui/${name}" ${lv2_descriptions}
+                        VERBATIM)
+    list (APPEND modgui_copies "${copy}")
+endforeach()
+
+list (APPEND lv2_descriptions ${modgui_copies})
 
 # A module with one entry point seen from outside and everything it needs inside.
 function (vo3_add_lv2_module target output_name)

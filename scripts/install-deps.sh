@@ -11,6 +11,7 @@
 #   scripts/install-deps.sh fuzz     the quick set and clang, for scripts/fuzz.sh
 #   scripts/install-deps.sh arm64    what building everything for Debian arm64 needs
 #   scripts/install-deps.sh windows  what building the VST3 and the standalone for Windows needs
+#   scripts/install-deps.sh pedalboard  what mod-ui, mod-host and the browser showing them need
 set -euo pipefail
 
 build_libraries=(
@@ -39,9 +40,18 @@ windows_packages=(
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
 )
 
-# The main build's tests: the hosts they drive, a display, JACK, the package tools.
+# mod-ui, the web page of MOD-style pedalboards, and mod-host (from the kit in
+# ../shared/modui), and the browser that shows the page; Node.js and npm, for
+# puppeteer-core, are the machine's own.
+pedalboard_packages=(
+    python3-tornado python3-pil python3-serial python3-pycryptodome liblilv-dev
+    libjack-jackd2-dev libasound2-dev lv2-dev libreadline-dev jackd2 chromium
+)
+
+# The main build's tests: the hosts they drive, a display, JACK, the package tools,
+# the pedalboard's page.
 quick_packages=(
-    "${build_packages[@]}"
+    "${build_packages[@]}" "${pedalboard_packages[@]}"
     libgtest-dev googletest libbenchmark-dev
     fonts-dejavu-core xvfb libxtst-dev
     lilv-utils jalv jackd2 libsuil-dev sordi ecasound ardour pipewire pipewire-bin lintian dpkg-dev
@@ -55,7 +65,8 @@ case "${1:-full}" in
     fuzz)    packages=("${quick_packages[@]}" clang) ;;
     arm64)   packages=("${arm64_packages[@]}") ;;
     windows) packages=("${windows_packages[@]}") ;;
-    *)       echo "usage: $0 build|quick|full|fuzz|arm64|windows" >&2; exit 2 ;;
+    pedalboard) packages=("${pedalboard_packages[@]}") ;;
+    *)       echo "usage: $0 build|quick|full|fuzz|arm64|windows|pedalboard" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-/*  Writes the LV2 bundle's description, manifest.ttl, vo3-eq.ttl and
-    presets.ttl, from the same port table the plug-ins and their window read
-    and the factory presets' table (the build runs it).
+/*  Writes the LV2 bundle's description, manifest.ttl, vo3-eq.ttl,
+    presets.ttl and the pedalboards' modgui.ttl with the faders' strip, from
+    the same port table the plug-ins and their window read and the factory
+    presets' table (the build runs it).
 
         vo3-lv2-turtle BUNDLE_FOLDER VERSION [--without-window]
 
@@ -11,6 +12,7 @@
 
 #include "FactoryPresets.h"
 #include "lv2/Lv2Ports.h"
+#include "lv2/Modgui.h"
 
 #include <cstdio>
 #include <fstream>
@@ -97,7 +99,7 @@ namespace
             out << "\n<" << variant.uri << ">\n"
                 << "\ta lv2:Plugin ;\n"
                 << "\tlv2:binary <" << dspBinary << "> ;\n"
-                << "\trdfs:seeAlso <" << description << "> .\n";
+                << "\trdfs:seeAlso <" << description << "> , <" << vo3modgui::description << "> .\n";
 
         // Hosts find presets here; their labels too, so that a list shows without reading them.
         writeBankHead (out);
@@ -156,6 +158,7 @@ namespace
                "@prefix opts:   <http://lv2plug.in/ns/ext/options#> .\n"
                "@prefix pg:     <http://lv2plug.in/ns/ext/port-groups#> .\n"
                "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
+               "@prefix pset:   <http://lv2plug.in/ns/ext/presets#> .\n"
                "@prefix rdfs:   <http://www.w3.org/2000/01/rdf-schema#> .\n"
                "@prefix ui:     <http://lv2plug.in/ns/extensions/ui#> .\n"
                "@prefix units:  <http://lv2plug.in/ns/extensions/units#> .\n"
@@ -171,6 +174,9 @@ namespace
                 << "\tdoap:maintainer [\n\t\tfoaf:name \"Dezovod Vovuda\"\n\t] ;\n"
                 << "\tdoap:license <https://spdx.org/licenses/GPL-3.0-or-later> ;\n"
                 << "\tdoap:release [\n\t\ta doap:Version ;\n\t\tdoap:revision \"" << version << "\"\n\t] ;\n"
+                // A new instance stands at the first preset (Flat, every
+                // default), which MOD-style boards take as the default.
+                << "\tpset:preset <" << presetUri (variant, vo3::factoryPresets.front()) << "> ;\n"
                 << "\tlv2:minorVersion " << minorVersion << " ;\n"
                 << "\tlv2:microVersion " << microVersion << " ;\n"
                 << "\tlv2:optionalFeature lv2:hardRTCapable ;\n"
@@ -279,7 +285,9 @@ int main (int argc, char* argv[])
 
     if (! writeFile (folder + "/manifest.ttl", manifest (withWindow))
         || ! writeFile (folder + "/" + description, plugins (argv[2], withWindow))
-        || ! writeFile (folder + "/" + presetsFile, presets()))
+        || ! writeFile (folder + "/" + presetsFile, presets())
+        || ! writeFile (folder + "/" + vo3modgui::description, vo3modgui::describeFaces())
+        || ! writeFile (folder + "/" + vo3modgui::folder + "/" + vo3modgui::faderStrip, vo3modgui::faderFilmStrip()))
     {
         std::cerr << "vo3-lv2-turtle: cannot write into " << folder << "\n";
         return 1;

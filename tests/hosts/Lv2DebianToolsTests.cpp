@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 /*  The LV2 plug-ins in Debian's own LV2 tools and hosts, as users run them:
-    lv2ls and lv2info describe them, lv2_validate checks their description,
+    lv2ls and lv2info describe them, lv2_validate checks their description
+    (and sordi the pedalboards' part of it),
     lv2apply and ecasound process files with them, each driving nothing but
     control ports. lv2apply's output is held bit for bit to the VST3's.
 */
@@ -12,6 +13,7 @@
 #include "helpers/ToolTestSupport.h"
 #include "helpers/Signals.h"
 
+#include <cstring>
 #include <set>
 #include <sstream>
 
@@ -148,6 +150,46 @@ TEST (Lv2DebianTools, Lv2ValidateFindsNoErrorInTheDescription)
     EXPECT_NE (validated.output.find ("Found 0 errors"), std::string::npos) << validated.output;
     EXPECT_EQ (validated.output.find ("error:"), std::string::npos) << validated.output;
     EXPECT_EQ (validated.output.find ("warning:"), std::string::npos) << validated.output;
+}
+
+TEST (Lv2DebianTools, TheBoardsDescriptionParsesAndNamesFilesTheBundleHolds)
+{
+    // MOD-style boards' own vocabulary is not Debian's, so lv2_validate cannot
+    // check modgui.ttl; sordi reads it, and every file it names is there.
+    const auto triples = runCommand ("sordi " + shellQuoted (bundle().getChildFile ("modgui.ttl").getFullPathName().toStdString()));
+    ASSERT_EQ (triples.status, 0) << triples.output;
+
+    const std::string modgui = "<http://moddevices.com/ns/modgui#";
+    size_t files = 0;
+    std::istringstream lines (triples.output);
+
+    for (std::string line; std::getline (lines, line);)
+    {
+        for (const auto* property : { "iconTemplate>", "stylesheet>", "screenshot>", "thumbnail>", "resourcesDirectory>" })
+        {
+            const auto at = line.find (modgui + property);
+
+            if (at == std::string::npos)
+                continue;
+
+            const auto from = line.find ("<file://", at) + 7, to = line.find ('>', from);
+            ASSERT_NE (from, std::string::npos + 7) << line;
+            const auto path = juce::URL::removeEscapeChars (line.substr (from, to - from)).toStdString();
+            EXPECT_TRUE (juce::File (path).exists()) << path;
+            ++files;
+        }
+
+        // The lengths the boards show: a brand of 11 characters, a label of 16, at most.
+        for (const auto& [property, longest] : { std::pair { "<http://moddevices.com/ns/mod#brand> \"", 11 },
+                                                 std::pair { "<http://moddevices.com/ns/mod#label> \"", 16 } })
+            if (const auto at = line.find (property); at != std::string::npos)
+            {
+                const auto value = line.substr (at + std::strlen (property));
+                EXPECT_LE ((int) value.find ('"'), longest) << line;
+            }
+    }
+
+    EXPECT_EQ (files, 10u) << "five for each plug-in\n" << triples.output;
 }
 
 //==============================================================================

@@ -38,6 +38,9 @@ for path in "./usr/lib/vst3/VO-3 EQ.vst3/Contents/$vst3_folder/VO-3 EQ.so" \
             "./usr/lib/lv2/VO-3 EQ.lv2/manifest.ttl" \
             "./usr/lib/lv2/VO-3 EQ.lv2/vo3-eq.ttl" \
             "./usr/lib/lv2/VO-3 EQ.lv2/presets.ttl" \
+            "./usr/lib/lv2/VO-3 EQ.lv2/modgui.ttl" \
+            "./usr/lib/lv2/VO-3 EQ.lv2/modgui/icon.html" \
+            "./usr/lib/lv2/VO-3 EQ.lv2/modgui/fader.svg" \
             "./usr/share/vst3/presets/Dezovod Vovuda/VO-3 EQ/Flat.vstpreset" \
             "./usr/bin/vo3-pedal" \
             "./usr/bin/vo3" \
@@ -52,7 +55,8 @@ done
 echo "every format at its place"
 
 archived="$(cmake -E tar tf "$archive")"
-for path in manifest.ttl vo3-eq.ttl presets.ttl vo3-eq.so vo3-eq-ui.so; do
+for path in manifest.ttl vo3-eq.ttl presets.ttl vo3-eq.so vo3-eq-ui.so modgui.ttl \
+            modgui/icon.html modgui/stylesheet.css modgui/fader.svg modgui/screenshot.png modgui/thumbnail-mono.png; do
     grep -qxF -- "VO-3 EQ.lv2/$path" <<< "$archived" || { echo "the bundle archive lacks VO-3 EQ.lv2/$path"; exit 1; }
 done
 echo "the LV2 bundle archive holds the bundle"

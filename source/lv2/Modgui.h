@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include <string>
+
+/** The pedal's face on MOD-style pedalboards (a "modgui"): mod-ui, the
+    boards' web page, draws each plug-in from an HTML template, a stylesheet
+    and images in its bundle, declared in a .ttl. The template and the
+    stylesheet are plain files (source/lv2/modgui); what comes from the port
+    table is written here, by the program that writes the bundle's other
+    descriptions. */
+namespace vo3modgui
+{
+    /** The folder in the bundle, and the files the description names. */
+    inline constexpr const char* folder = "modgui";
+    inline constexpr const char* description = "modgui.ttl";
+    inline constexpr const char* faderStrip = "fader.svg";
+
+    /** How mod-ui shows the plug-ins in its lists: at most 11 and 16 characters. */
+    inline constexpr const char* brand = "Dezovod";
+
+    /** modgui.ttl: each plug-in's face, with the faders it binds and their labels. */
+    std::string describeFaces();
+
+    /** The faders' film strip: one frame for every 0.1 dB from -15 to +15 dB,
+        side by side. mod-ui shows the frame of a port's value and counts the
+        steps from the strip's width, so a drag moves in steps of 0.1 dB. A
+        vector image: sharp on any screen. */
+    std::string faderFilmStrip();
+
+    /** The size of one frame, in CSS pixels: the stylesheet sizes the faders so. */
+    inline constexpr int faderWidth = 28, faderHeight = 120, faderFrames = 301;
+}

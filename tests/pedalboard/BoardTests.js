@@ -1,0 +1,287 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+'use strict';
+
+/*  The pedal on a MOD-style board: mod-ui (its fake host, which logs what it
+    would have the host do) over the LV2 bundle, in Debian's Chromium.
+
+        node BoardTests.js CASE LV2_DIR [ARGUMENT]
+        node BoardTests.js upload ZIP
+
+    faces          both plug-ins drawn from our template, every control bound and working
+    saved_board    a saved board holds the values and brings them back
+    pictures       the committed screenshots and thumbnails are the face as the board draws it
+                   (ARGUMENT: the folder they are in)
+    upload         the bundle in ZIP, uploaded through the board's install endpoint to a board
+                   with no plug-ins, installs both plug-ins
+
+    With a real host, mod-host on a private JACK server (mod-ui's fake host
+    cannot show a preset):
+    real_host      each factory preset, loaded from the board, moves the faders to its values;
+                   a sine through the pedal is boosted as the faders say, and passes as it came
+                   once the footswitch bypasses it (ARGUMENT: the vo3 tool, whose list gives
+                   the presets' values)
+*/
+
+const assert = require('assert/strict');
+const { execFileSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+
+const { Board, RealHost, stereoUri, monoUri, faderSymbols, waitFor } = require('./ModUi.js');
+const { drawPictures, pictureFiles, comparePictures } = require('./Pictures.js');
+
+const faderLabels = ['100', '200', '400', '800', '1.6k', '3.2k', '6.4k', 'LEVEL'];
+
+/** A fader dragged `pixels` up moves a tenth of a dB for each: where it ends, from 0 dB. */
+const draggedTo = pixels => Math.round(pixels) / 10;
+const readoutOf = value => value.toFixed(2) + ' dB';
+
+function lastValueSent(board, instance, symbol) {
+    const prefix = `param_set /graph/${instance}/${symbol} `;
+    const frames = board.sent.filter(frame => frame.startsWith(prefix));
+    return frames.length > 0 ? parseFloat(frames[frames.length - 1].slice(prefix.length)) : undefined;
+}
+
+/** Drags every fader a distance of its own and checks what reached the host and the readout. */
+async function dragEveryFader(board, instance) {
+    const pedal = board.pedalSelector(instance);
+    const values = {};
+
+    for (const [column, symbol] of faderSymbols.entries()) {
+        const pixels = symbol === 'level' ? -45 : 12 + 9 * column;   // the level down, the bands up
+        await board.drag(`${pedal} .fader[mod-port-symbol="${symbol}"]`, pixels);
+        const expected = draggedTo(pixels);
+
+        await waitFor(`${symbol} to reach ${expected}`, () => Math.abs(lastValueSent(board, instance, symbol) - expected) < 1e-6)
+            .catch(error => { throw new Error(error.message + ": sent " + board.sent.slice(-3).join(" | ")); });
+        assert.equal(await board.text(`${pedal} .readout[mod-port-symbol="${symbol}"]`), readoutOf(expected), symbol + "'s readout");
+        await waitFor(`the host to set ${symbol}`, () => board.hostLog().some(line => / param_set \d+ (\S+) (\S+)$/.test(' ' + line)
+            && line.split(' ')[2] === symbol && Math.abs(parseFloat(line.split(' ')[3]) - expected) < 1e-6));
+        values[symbol] = expected;
+    }
+
+    return values;
+}
+
+/** The factory presets as the vo3 tool lists them: name, then the seven bands and the level. */
+function factoryPresets(vo3) {
+    const table = execFileSync(vo3, ['preset', 'list'], { encoding: 'utf8' }).split('\n')
+        .map(line => line.match(/^(\S.*?)\s+((?:[+-]\d+\.\d\d\s*){8})$/)).filter(Boolean)
+        .map(match => ({ name: match[1], values: match[2].trim().split(/\s+/).map(parseFloat) }));
+    assert.equal(table.length, 10, 'the factory presets listed by vo3');
+    return table;
+}
+
+/** Loads each preset from the board, as its preset menu does, and checks the faders. */
+async function loadEveryPreset(board, uri, instance, table) {
+    const pedal = board.pedalSelector(instance);
+    const listed = JSON.parse((await board.fetchFromPage('/effect/get?uri=' + encodeURIComponent(uri))).text).presets;
+    assert.equal(listed[0].label, 'Flat', 'the default first');
+
+    // From the last to the first, so that each one moves the faders, and Flat stays.
+    for (const preset of [...table].reverse()) {
+        const presetUri = listed.find(entry => entry.label === preset.name).uri;
+        const loaded = await board.fetchFromPage(`/effect/preset/load/graph/${instance}?uri=${encodeURIComponent(presetUri)}`);
+        assert.equal(loaded.text, 'true', preset.name);
+
+        const expected = preset.values.map(readoutOf);
+        await waitFor(preset.name + ' on the faders', async () => JSON.stringify(await board.page.$$eval(pedal + ' .readout',
+            readouts => readouts.map(readout => readout.textContent))) === JSON.stringify(expected));
+
+        // Each fader shows the frame of its value: one frame for every 0.1 dB from -15 dB.
+        const frames = await board.page.$$eval(pedal + ' .fader', faders => faders.map(fader =>
+            Math.round(-parseFloat(fader.style.backgroundPosition) / fader.offsetWidth)));
+        assert.deepEqual(frames, preset.values.map(value => Math.round((value + 15) * 10)), preset.name);
+    }
+}
+
+const cases = {
+    async faces(lv2Dir) {
+        const board = await Board.start(lv2Dir);
+        try {
+            await board.open();
+
+            for (const [instance, uri, channels] of [['stereo', stereoUri, 2], ['mono', monoUri, 1]]) {
+                const pedal = await board.addPedal(uri, instance);
+
+                // Our face, not the generic box: its faders in order, labelled, bound to their ports.
+                assert.ok((await board.classes(board.faceSelector(instance))).some(name => name.startsWith('vo3_')), 'drawn from our template');
+                assert.equal((await board.page.$$(pedal + ' .mod-pedal-default')).length, 0);
+                assert.deepEqual(await board.page.$$eval(pedal + ' .fader', faders => faders.map(fader => fader.getAttribute('mod-port'))),
+                                 faderSymbols.map(symbol => `/graph/${instance}/${symbol}`));
+                assert.deepEqual(await board.page.$$eval(pedal + ' .label', labels => labels.map(label => label.textContent)), faderLabels);
+                assert.equal(await board.page.$eval(pedal + ' .switch', element => element.getAttribute('mod-port')), `/graph/${instance}/bypass`);
+                assert.equal((await board.page.$$(pedal + ' [mod-role="input-audio-port"]')).length, channels, 'inputs');
+                assert.equal((await board.page.$$(pedal + ' [mod-role="output-audio-port"]')).length, channels, 'outputs');
+                assert.equal(await board.text(pedal + ' .small-print'), 'Dezovod Vovuda ' + (channels === 1 ? 'VO-3 EQ Mono' : 'VO-3 EQ'));
+
+                await dragEveryFader(board, instance);
+
+                // The footswitch is the board's on/off, and the LED its light.
+                assert.deepEqual(await board.classes(pedal + ' .led'), ['led', 'on']);
+                const before = board.sent.length;
+                await board.click(pedal + ' .footswitch');
+                await board.waitForSent(`param_set /graph/${instance}/:bypass 1`, before);
+                assert.deepEqual(await board.classes(pedal + ' .led'), ['led', 'off']);
+                assert.ok((await board.classes(pedal + ' .footswitch')).includes('on'), 'the cap down');
+                await board.click(pedal + ' .footswitch');
+                await board.waitForSent(`param_set /graph/${instance}/:bypass 0`, before);
+                assert.deepEqual(await board.classes(pedal + ' .led'), ['led', 'on']);
+
+                // The pedal's own bypass is a control like the faders: it leaves the board's alone.
+                await board.click(pedal + ' .switch');
+                await board.waitForSent(`param_set /graph/${instance}/bypass 1`, before);
+                assert.ok((await board.classes(pedal + ' .switch')).includes('on'));
+                assert.deepEqual(await board.classes(pedal + ' .led'), ['led', 'on']);
+            }
+
+            // The fake host was asked to switch each instance's own bypass, the port lv2:enabled.
+            const log = board.hostLog();
+            for (const instance of [0, 1]) {
+                assert.ok(log.includes(`bypass ${instance} 1`) && log.includes(`bypass ${instance} 0`), log.join('\n'));
+                assert.ok(log.includes(`param_set ${instance} bypass 1.000000`), log.join('\n'));
+            }
+            assert.deepEqual(board.errors, []);
+        } finally {
+            await board.close();
+        }
+    },
+
+    async saved_board(lv2Dir) {
+        const board = await Board.start(lv2Dir);
+        try {
+            await board.open();
+            const pedal = await board.addPedal(stereoUri, 'kept');
+            const values = await dragEveryFader(board, 'kept');
+
+            const saved = JSON.parse((await board.fetchFromPage('/pedalboard/save', {
+                method: 'POST', headers: { 'Content-Type': 'application/x-www-form-urlencoded' }, body: 'title=Kept&asNew=1' })).text);
+            assert.ok(saved.ok, JSON.stringify(saved));
+
+            // The board's file holds each value.
+            const bundle = saved.bundlepath;
+            const ttl = fs.readdirSync(bundle).filter(name => name.endsWith('.ttl') && name !== 'manifest.ttl')
+                .map(name => fs.readFileSync(path.join(bundle, name), 'utf8')).join('\n');
+            for (const [symbol, value] of Object.entries(values)) {
+                const match = ttl.match(new RegExp(`<kept/${symbol}>[^.]*?ingen:value (-?[0-9.e+-]+)`));
+                assert.ok(match, symbol + ' in the saved board');
+                assert.ok(Math.abs(parseFloat(match[1]) - value) < 1e-6, `${symbol}: ${match[1]}, not ${value}`);
+            }
+
+            // A new board, then the saved one again: the faders come back where they were.
+            await board.fetchFromPage('/reset');
+            await waitFor('an empty board', async () => (await board.page.$$(pedal)).length === 0);
+            const loaded = JSON.parse((await board.fetchFromPage('/pedalboard/load_bundle/', {
+                method: 'POST', headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
+                body: 'bundlepath=' + encodeURIComponent(bundle) + '&isDefault=0' })).text);
+            assert.ok(loaded.ok, JSON.stringify(loaded));
+            await board.waitForPedal('kept');
+
+            const expected = faderSymbols.map(symbol => readoutOf(values[symbol]));
+            await waitFor('the saved values on the faders', async () => JSON.stringify(await board.page.$$eval(pedal + ' .readout',
+                readouts => readouts.map(readout => readout.textContent))) === JSON.stringify(expected));
+            assert.ok(board.hostLog().includes('param_set 0 band6400 ' + values.band6400.toFixed(6)), 'the host given the saved values');
+            assert.deepEqual(board.errors, []);
+        } finally {
+            await board.close();
+        }
+    },
+
+    async pictures(lv2Dir, committed) {
+        const drawn = fs.mkdtempSync(path.join(os.tmpdir(), 'vo3-pictures-'));
+        await drawPictures(lv2Dir, drawn);
+
+        for (const name of pictureFiles) {
+            const difference = await comparePictures(path.join(committed, name), path.join(drawn, name));
+            // Antialiasing may differ by a step or two between Chromium builds; a moved part
+            // or a changed colour makes many pixels differ by far more. (The pictures drawn
+            // stay for a look when they do not match.)
+            assert.ok(difference.sameSize, `${name}: ${difference.size} drawn in ${drawn}, ${difference.committedSize} committed`);
+            assert.ok(difference.largelyDifferent <= 0.002,
+                      `${name}: ${(100 * difference.largelyDifferent).toFixed(2)} % of pixels differ by more than 16 levels (drawn in ${drawn})`);
+        }
+
+        fs.rmSync(drawn, { recursive: true, force: true });
+    },
+
+    async upload(zip) {
+        // The board installs into its own plug-in folder: empty to start with.
+        const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vo3-upload-'));
+        const boardsPlugIns = path.join(work, 'lv2'), unpacked = path.join(work, 'zip');
+        fs.mkdirSync(boardsPlugIns);
+        fs.mkdirSync(unpacked);
+        const board = await Board.start(boardsPlugIns);
+        try {
+            // The board's page takes a bundle as the SDK sends it: a gzipped tar, in base64.
+            execFileSync('cmake', ['-E', 'tar', 'xf', zip], { cwd: unpacked });
+            execFileSync('tar', ['czf', path.join(work, 'bundle.tgz'), 'VO-3 EQ.lv2'], { cwd: unpacked });
+            fs.writeFileSync(path.join(work, 'bundle.b64'), fs.readFileSync(path.join(work, 'bundle.tgz')).toString('base64'));
+
+            await board.open();
+            const before = await fetch(board.url + '/effect/get?uri=' + encodeURIComponent(stereoUri));
+            assert.notEqual(before.status, 200, 'not installed before');
+
+            const installed = execFileSync('curl', ['-sf', '-F', 'package=@' + path.join(work, 'bundle.b64'), board.url + '/sdk/install'],
+                                           { encoding: 'utf8' });
+            const answer = JSON.parse(installed);
+            assert.ok(answer.ok, installed);
+            assert.deepEqual([...answer.installed].sort(), [stereoUri, monoUri].sort());
+
+            for (const [instance, uri] of [['up', stereoUri], ['upmono', monoUri]]) {
+                const effect = JSON.parse((await board.fetchFromPage('/effect/get?uri=' + encodeURIComponent(uri))).text);
+                assert.equal(effect.uri, uri);
+                assert.ok(effect.gui.iconTemplate.startsWith(boardsPlugIns), effect.gui.iconTemplate);
+                await board.addPedal(uri, instance);
+            }
+            assert.deepEqual(board.errors, []);
+        } finally {
+            await board.close();
+            fs.rmSync(work, { recursive: true, force: true });
+        }
+    },
+
+    async real_host(lv2Dir, vo3) {
+        const table = factoryPresets(vo3);
+        const host = await RealHost.start(lv2Dir);
+        const board = await Board.start(lv2Dir, host.boardEnv);
+        try {
+            await board.open();
+            const pedal = await board.addPedal(stereoUri, 'live');
+            await loadEveryPreset(board, stereoUri, 'live', table);
+            assert.ok(Math.abs(host.gainDb('effect_0:in_l', 'effect_0:out_l')) < 0.05, 'Flat leaves the sine as it is');
+
+            // 800 Hz up 6 dB and the level down 2: the sine comes out 4 dB louder, on both sides.
+            await board.drag(`${pedal} .fader[mod-port-symbol="band800"]`, 60);
+            await board.drag(`${pedal} .fader[mod-port-symbol="level"]`, -20);
+            assert.equal(await board.text(`${pedal} .readout[mod-port-symbol="band800"]`), '6.00 dB');
+            assert.equal(await board.text(`${pedal} .readout[mod-port-symbol="level"]`), '-2.00 dB');
+            for (const side of ['l', 'r']) {
+                const gain = host.gainDb('effect_0:in_' + side, 'effect_0:out_' + side);
+                assert.ok(Math.abs(gain - 4.0) < 0.05, `${side}: ${gain} dB`);
+            }
+
+            // The footswitch bypasses the pedal in the host: the sine as it came.
+            await board.click(pedal + ' .footswitch');
+            await board.waitForSent('param_set /graph/live/:bypass 1');
+            assert.deepEqual(await board.classes(pedal + ' .led'), ['led', 'off']);
+            const bypassed = host.gainDb('effect_0:in_l', 'effect_0:out_l');
+            assert.ok(Math.abs(bypassed) < 0.05, `bypassed: ${bypassed} dB`);
+            assert.deepEqual(board.errors, []);
+        } finally {
+            await board.close();
+            await host.stop();
+        }
+    },
+};
+
+const [name, folderOrZip, argument] = process.argv.slice(2);
+if (!cases[name] || !folderOrZip) {
+    console.error('usage: node BoardTests.js ' + Object.keys(cases).join('|') + ' LV2_DIR|ZIP [ARGUMENT]');
+    process.exit(2);
+}
+
+cases[name](path.resolve(folderOrZip), argument).then(() => console.log(name + ': passed'), error => {
+    console.error(name + ': ' + (error.stack || error));
+    process.exit(1);
+});

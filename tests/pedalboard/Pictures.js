@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+'use strict';
+
+/*  The pictures mod-ui shows of the pedal before it is on a board (in its list
+    of plug-ins, and while one is dragged onto the board): the face itself,
+    captured from a board in Chromium. The repository keeps them, so that a
+    build needs no browser; scripts/draw-modgui-pictures.sh draws them again.
+
+        screenshot.png, screenshot-mono.png   the face at its own size (320 × 340)
+        thumbnail.png, thumbnail-mono.png     the same, 64 pixels high
+*/
+
+const fs = require('fs');
+const path = require('path');
+
+const { Board, stereoUri, monoUri } = require('./ModUi.js');
+
+const thumbnailHeight = 64;
+const pictureFiles = ['screenshot.png', 'screenshot-mono.png', 'thumbnail.png', 'thumbnail-mono.png'];
+
+/** A PNG made smaller in the page, with the browser's best smoothing. */
+async function shrink(page, picture, height) {
+    const shrunk = await page.evaluate(async (source, height) => {
+        const image = new Image();
+        image.src = 'data:image/png;base64,' + source;
+        await image.decode();
+        const canvas = document.createElement('canvas');
+        canvas.height = height;
+        canvas.width = Math.round(image.naturalWidth * height / image.naturalHeight);
+        const context = canvas.getContext('2d');
+        context.imageSmoothingQuality = 'high';
+        context.drawImage(image, 0, 0, canvas.width, canvas.height);
+        return canvas.toDataURL('image/png').split(',')[1];
+    }, Buffer.from(picture).toString('base64'), height);
+    return Buffer.from(shrunk, 'base64');
+}
+
+/** Draws the four pictures of the plug-ins in `lv2Dir` into `folder`. */
+async function drawPictures(lv2Dir, folder) {
+    const board = await Board.start(lv2Dir);
+    try {
+        await board.open({ scale: 1 });
+
+        for (const [uri, suffix] of [[stereoUri, ''], [monoUri, '-mono']]) {
+            const instance = 'face' + suffix.replace('-', '');
+            await board.addPedal(uri, instance);
+            const screenshot = await board.capture(instance, path.join(folder, `screenshot${suffix}.png`));
+            fs.writeFileSync(path.join(folder, `thumbnail${suffix}.png`), await shrink(board.page, screenshot, thumbnailHeight));
+            await board.fetchFromPage(`/effect/remove/graph/${instance}`);
+        }
+
+        if (board.errors.length > 0)
+            throw new Error('the page reported errors:\n' + board.errors.join('\n'));
+    } finally {
+        await board.close();
+    }
+}
+
+/** How two PNGs differ: their sizes, and the share of pixels where a channel differs by more than 16 of 255. */
+async function comparePictures(committedFile, drawnFile) {
+    const board = new Board();
+    await board.launch();
+    try {
+        return await board.page.evaluate(async (committed, drawn) => {
+            const pixels = async source => {
+                const image = new Image();
+                image.src = 'data:image/png;base64,' + source;
+                await image.decode();
+                const canvas = document.createElement('canvas');
+                canvas.width = image.naturalWidth;
+                canvas.height = image.naturalHeight;
+                const context = canvas.getContext('2d');
+                context.drawImage(image, 0, 0);
+                return { size: canvas.width + ' × ' + canvas.height, data: context.getImageData(0, 0, canvas.width, canvas.height).data };
+            };
+            const [a, b] = [await pixels(committed), await pixels(drawn)];
+            if (a.size !== b.size)
+                return { sameSize: false, committedSize: a.size, size: b.size };
+
+            let largelyDifferent = 0;
+            for (let i = 0; i < a.data.length; i += 4)
+                for (let channel = 0; channel < 4; ++channel)
+                    if (Math.abs(a.data[i + channel] - b.data[i + channel]) > 16) {
+                        ++largelyDifferent;
+                        break;
+                    }
+            return { sameSize: true, size: b.size, largelyDifferent: largelyDifferent / (a.data.length / 4) };
+        }, fs.readFileSync(committedFile).toString('base64'), fs.readFileSync(drawnFile).toString('base64'));
+    } finally {
+        await board.close();
+    }
+}
+
+module.exports = { drawPictures, comparePictures, pictureFiles };
+
+// As a program: node Pictures.js LV2_DIR FOLDER
+if (require.main === module) {
+    const [lv2Dir, folder] = process.argv.slice(2);
+    if (!lv2Dir || !folder) {
+        console.error('usage: node Pictures.js LV2_DIR FOLDER');
+        process.exit(2);
+    }
+    drawPictures(path.resolve(lv2Dir), path.resolve(folder)).then(() => console.log('drew ' + pictureFiles.join(', ') + ' in ' + folder),
+        error => { console.error(error.stack || error); process.exit(1); });
+}
