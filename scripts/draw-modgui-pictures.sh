@@ -3,8 +3,9 @@
 #
 # Draws the pictures MOD-style pedalboards show of the pedal before it is on a
 # board (source/lv2/modgui/screenshot*.png and thumbnail*.png) from the face
-# itself: mod-ui, over the LV2 bundle in build/, in headless Chromium. Run it
-# after changing the face, and commit the pictures: builds need no browser.
+# itself: mod-ui, over the LV2 bundle in build/, in headless Chromium; and the
+# README's picture of the pedal on a board (docs/pedalboard.jpg). Run it after
+# changing the face, and commit the pictures: builds need no browser.
 #
 #   scripts/draw-modgui-pictures.sh      (with a configured build/, and mod-ui's
 #                                         kit in ../shared/modui or VO3_MODUI_KIT)
@@ -20,7 +21,7 @@ cmake --build build --target VO3EQ_LV2
 sh tests/pedalboard/setup.sh "$kit" "$(pwd)/build/modui" "$(pwd)/build/pedalboard-node"
 
 VO3_MODUI_KIT="$kit" VO3_MODUI_WORK="$(pwd)/build/modui" VO3_NODE_PATH="$(pwd)/build/pedalboard-node/node_modules" \
-    node tests/pedalboard/Pictures.js build/lv2 source/lv2/modgui
+    node tests/pedalboard/Pictures.js build/lv2 source/lv2/modgui docs/pedalboard.jpg
 
 # The bundle in build/ with the new pictures.
 cmake --build build --target VO3EQ_LV2

@@ -148,7 +148,10 @@ namespace
         return controls;
     }
 
-    /** The values jalv should print for a preset: the nine parameters, and the host's own switch as it was. */
+    const std::string lastControlPrinted = "bypass = ";
+
+    /** The values jalv should print for a preset: the nine parameters, "bypass" the last. It leaves
+        out the host's own switch, "enabled", as a port no panel shows (pprops:notOnGUI). */
     std::map<std::string, std::string> expectedControls (const vo3::FactoryPreset& preset)
     {
         auto printed = [] (float value)
@@ -165,7 +168,6 @@ namespace
 
         controls["level"] = printed (preset.levelDb);
         controls["bypass"] = printed (0.0f);
-        controls["enabled"] = printed (1.0f);
         return controls;
     }
 }
@@ -191,7 +193,7 @@ TEST (JalvPresets, BothPlugInsListEveryFactoryPresetAndApplyItWithTheTablesValue
 
         for (const auto& preset : vo3::factoryPresets)
         {
-            const auto applied = jalv.command ("preset " + presetUri (uri, preset), "enabled = ");
+            const auto applied = jalv.command ("preset " + presetUri (uri, preset), lastControlPrinted);
             EXPECT_EQ (controlsIn (applied), expectedControls (preset)) << preset.name << "\n" << jalv.output();
         }
     }
@@ -216,7 +218,7 @@ TEST (JalvPresets, APresetAppliedWhileItRunsPlaysBitForBitAsVo3RendersIt)
     // Every band and the level away from 0 dB; the pedal glides there from
     // its defaults on silence, as vo3 settles it before a render.
     const auto& preset = *vo3::findFactoryPreset ("Acoustic Piezo");
-    ASSERT_FALSE (jalv.command ("preset " + presetUri (stereoUri, preset), "enabled = ").empty()) << jalv.output();
+    ASSERT_FALSE (jalv.command ("preset " + presetUri (stereoUri, preset), lastControlPrinted).empty()) << jalv.output();
     ASSERT_TRUE (probe.waitForAudio (1.5));
 
     const auto programme = toolTests::floatNoise (24000, 0.25f, 27);

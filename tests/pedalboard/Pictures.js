@@ -8,6 +8,8 @@
 
         screenshot.png, screenshot-mono.png   the face at its own size (320 × 340)
         thumbnail.png, thumbnail-mono.png     the same, 64 pixels high
+
+    and, for the README, the pedal on a board (docs/pedalboard.jpg).
 */
 
 const fs = require('fs');
@@ -56,6 +58,34 @@ async function drawPictures(lv2Dir, folder) {
     }
 }
 
+/** The README's picture: the stereo pedal on a board, its jacks plugged in,
+    at twice the CSS pixels, as a high-density screen shows it. */
+async function drawBoardPicture(lv2Dir, file) {
+    const board = await Board.start(lv2Dir);
+    try {
+        await board.open({ scale: 2 });
+        const pedal = await board.addPedal(stereoUri, 'readme');
+
+        // Solo Boost, by hand: a fader moves 0.1 dB for each pixel it is dragged.
+        const soloBoost = { band100: -1.5, band400: 2, band800: 5.5, band1600: 4, band3200: 1, band6400: -1, level: 2 };
+        for (const [symbol, value] of Object.entries(soloBoost))
+            await board.drag(`${pedal} .fader[mod-port-symbol="${symbol}"]`, Math.round(value * 10));
+
+        await board.focus('readme');
+        const face = await (await board.page.$(board.faceSelector('readme'))).boundingBox();
+        const around = { side: 110, top: 14, bottom: 40 };   // the jacks beside it, the board around it
+        await board.page.screenshot({ path: file, type: 'jpeg', quality: 88, captureBeyondViewport: false,
+                                      clip: { x: face.x - around.side, y: face.y - around.top,
+                                              width: face.width + 2 * around.side, height: face.height + around.top + around.bottom } });
+        await board.release();
+
+        if (board.errors.length > 0)
+            throw new Error('the page reported errors:\n' + board.errors.join('\n'));
+    } finally {
+        await board.close();
+    }
+}
+
 /** How two PNGs differ: their sizes, and the share of pixels where a channel differs by more than 16 of 255. */
 async function comparePictures(committedFile, drawnFile) {
     const board = new Board();
@@ -91,15 +121,21 @@ async function comparePictures(committedFile, drawnFile) {
     }
 }
 
-module.exports = { drawPictures, comparePictures, pictureFiles };
+module.exports = { drawPictures, drawBoardPicture, comparePictures, pictureFiles };
 
-// As a program: node Pictures.js LV2_DIR FOLDER
+// As a program: node Pictures.js LV2_DIR FOLDER [BOARD_PICTURE]
 if (require.main === module) {
-    const [lv2Dir, folder] = process.argv.slice(2);
+    const [lv2Dir, folder, boardPicture] = process.argv.slice(2);
     if (!lv2Dir || !folder) {
-        console.error('usage: node Pictures.js LV2_DIR FOLDER');
+        console.error('usage: node Pictures.js LV2_DIR FOLDER [BOARD_PICTURE]');
         process.exit(2);
     }
-    drawPictures(path.resolve(lv2Dir), path.resolve(folder)).then(() => console.log('drew ' + pictureFiles.join(', ') + ' in ' + folder),
-        error => { console.error(error.stack || error); process.exit(1); });
+    (async () => {
+        await drawPictures(path.resolve(lv2Dir), path.resolve(folder));
+        console.log('drew ' + pictureFiles.join(', ') + ' in ' + folder);
+        if (boardPicture) {
+            await drawBoardPicture(path.resolve(lv2Dir), path.resolve(boardPicture));
+            console.log('drew ' + boardPicture);
+        }
+    })().catch(error => { console.error(error.stack || error); process.exit(1); });
 }
