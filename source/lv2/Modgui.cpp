@@ -28,7 +28,7 @@ namespace vo3modgui
         }
 
         /** A file of the face, as the description names it: one per plug-in
-            where the two differ (their pictures show their jacks). */
+            where the two differ (each picture names its plug-in). */
         std::string file (const char* name, const vo3lv2::Variant& variant, const char* extension)
         {
             return std::string (folder) + "/" + name + (variant.numChannels == 1 ? "-mono." : ".") + extension;

@@ -174,8 +174,8 @@ namespace
                 << "\tdoap:maintainer [\n\t\tfoaf:name \"Dezovod Vovuda\"\n\t] ;\n"
                 << "\tdoap:license <https://spdx.org/licenses/GPL-3.0-or-later> ;\n"
                 << "\tdoap:release [\n\t\ta doap:Version ;\n\t\tdoap:revision \"" << version << "\"\n\t] ;\n"
-                // A new instance stands at the first preset (Flat, every
-                // default), which MOD-style boards take as the default.
+                // A new instance stands at the first preset, Flat (every
+                // default); MOD-style boards take the first one as the default.
                 << "\tpset:preset <" << presetUri (variant, vo3::factoryPresets.front()) << "> ;\n"
                 << "\tlv2:minorVersion " << minorVersion << " ;\n"
                 << "\tlv2:microVersion " << microVersion << " ;\n"

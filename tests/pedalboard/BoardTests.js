@@ -56,8 +56,8 @@ async function dragEveryFader(board, instance) {
         await waitFor(`${symbol} to reach ${expected}`, () => Math.abs(lastValueSent(board, instance, symbol) - expected) < 1e-6)
             .catch(error => { throw new Error(error.message + ": sent " + board.sent.slice(-3).join(" | ")); });
         assert.equal(await board.text(`${pedal} .readout[mod-port-symbol="${symbol}"]`), readoutOf(expected), symbol + "'s readout");
-        await waitFor(`the host to set ${symbol}`, () => board.hostLog().some(line => / param_set \d+ (\S+) (\S+)$/.test(' ' + line)
-            && line.split(' ')[2] === symbol && Math.abs(parseFloat(line.split(' ')[3]) - expected) < 1e-6));
+        await waitFor(`the host to set ${symbol}`, () => board.hostLog().map(line => line.match(/^param_set \d+ (\S+) (\S+)$/))
+            .some(set => set && set[1] === symbol && Math.abs(parseFloat(set[2]) - expected) < 1e-6));
         values[symbol] = expected;
     }
 
