@@ -23,6 +23,16 @@ endif()
 target_include_directories (VO3EQ PRIVATE "${VO3_MINGW_LIBRARIES}/include")
 target_link_libraries (VO3EQ PRIVATE "${VO3_MINGW_LIBRARIES}/lib/libpng16.a" "${VO3_MINGW_LIBRARIES}/lib/libjpeg.a" z)
 
+# The version Windows shows in a file's properties (company, product,
+# description, file and product version): JUCE gives the standalone its
+# resource but not the plug-in, so the VST3's DLL gets one written the same way.
+get_target_property (juce_generated_code VO3EQ JUCE_GENERATED_SOURCES_DIRECTORY)
+set (vst3_resources "${juce_generated_code}/vst3-resources.rc")
+add_custom_command (OUTPUT "${vst3_resources}"
+                    COMMAND juce::juceaide rcfile "$<TARGET_PROPERTY:VO3EQ,JUCE_INFO_FILE>" "${vst3_resources}"
+                    VERBATIM)
+target_sources (VO3EQ_VST3 PRIVATE "${vst3_resources}")
+
 # What a Windows user downloads: the VST3 bundle, the factory presets in the
 # folders VST3 hosts look in, and a README, in one zip. The presets are the
 # files a Linux build of the same source saved from its plug-in (a Windows
