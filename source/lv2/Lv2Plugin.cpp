@@ -47,12 +47,13 @@ namespace vo3lv2
         }
 
         /** A new stream: the equaliser starts flat and glides to the
-            settings, and the host's bypass starts where its port stands. */
+            settings, and the host's bypass starts where its port stands at
+            the first block. Some hosts (ffmpeg) connect or set the ports only
+            after activating: a stream bypassed from the start is still dry
+            from its first sample. */
         void activate() noexcept
         {
             vo3::prepare (channels, rate);
-            takeControlPorts();
-            fade.jumpTo (enabled);
             startOfStream = true;
         }
 
@@ -60,9 +61,6 @@ namespace vo3lv2
         {
             takeControlPorts();
 
-            // Some hosts (ffmpeg) connect or set the ports only after
-            // activating: the first block still starts where they stand, so a
-            // stream bypassed from the start is dry from its first sample.
             if (startOfStream)
                 fade.jumpTo (enabled);
             else

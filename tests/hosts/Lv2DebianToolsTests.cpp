@@ -78,11 +78,16 @@ TEST (Lv2DebianTools, Lv2lsAndLv2infoFindAndDescribeBothPlugInsAndTheirPorts)
                                     "Minimum:     0.000000\n\t\tMaximum:     1.000000\n\t\tDefault:     1.000000" })
             EXPECT_NE (info.find (ranged), std::string::npos) << ranged << "\n" << info;
 
+        auto propertiesOf = [&info] (const std::string& symbol)
+        {
+            const auto port = info.substr (info.find ("Symbol:      " + symbol));
+            return port.substr (0, port.find ("\n\n"));
+        };
+
         // Both switches are on/off integers, as Debian's peers mark them; the host's is designated its bypass.
         for (const auto* symbol : { "bypass", "enabled" })
         {
-            const auto port = info.substr (info.find (std::string ("Symbol:      ") + symbol));
-            const auto properties = port.substr (0, port.find ("\n\n"));
+            const auto properties = propertiesOf (symbol);
             EXPECT_NE (properties.find ("lv2core#toggled"), std::string::npos) << properties;
             EXPECT_NE (properties.find ("lv2core#integer"), std::string::npos) << properties;
         }
@@ -91,11 +96,6 @@ TEST (Lv2DebianTools, Lv2lsAndLv2infoFindAndDescribeBothPlugInsAndTheirPorts)
                    std::string::npos) << info;
 
         // Generic panels (Ardour's, MusE's, mod-ui's) leave the host's bypass to the host; the pedal's own stays.
-        auto propertiesOf = [&info] (const std::string& symbol)
-        {
-            const auto port = info.substr (info.find ("Symbol:      " + symbol));
-            return port.substr (0, port.find ("\n\n"));
-        };
 
         EXPECT_NE (propertiesOf ("enabled").find ("port-props#notOnGUI"), std::string::npos) << propertiesOf ("enabled");
         EXPECT_EQ (propertiesOf ("bypass").find ("notOnGUI"), std::string::npos) << propertiesOf ("bypass");

@@ -37,6 +37,10 @@ const faderLabels = ['100', '200', '400', '800', '1.6k', '3.2k', '6.4k', 'LEVEL'
 const draggedTo = pixels => Math.round(pixels) / 10;
 const readoutOf = value => value.toFixed(2) + ' dB';
 
+/** The pedal's readouts, left to right, as one string to compare. */
+const readouts = async (board, pedal) => JSON.stringify(await board.page.$$eval(pedal + ' .readout',
+    fields => fields.map(field => field.textContent)));
+
 function lastValueSent(board, instance, symbol) {
     const prefix = `param_set /graph/${instance}/${symbol} `;
     const frames = board.sent.filter(frame => frame.startsWith(prefix));
@@ -86,8 +90,7 @@ async function loadEveryPreset(board, uri, instance, table) {
         assert.equal(loaded.text, 'true', preset.name);
 
         const expected = preset.values.map(readoutOf);
-        await waitFor(preset.name + ' on the faders', async () => JSON.stringify(await board.page.$$eval(pedal + ' .readout',
-            readouts => readouts.map(readout => readout.textContent))) === JSON.stringify(expected));
+        await waitFor(preset.name + ' on the faders', async () => await readouts(board, pedal) === JSON.stringify(expected));
 
         // Each fader shows the frame of its value: one frame for every 0.1 dB from -15 dB.
         const frames = await board.page.$$eval(pedal + ' .fader', faders => faders.map(fader =>
@@ -179,8 +182,7 @@ const cases = {
             await board.waitForPedal('kept');
 
             const expected = faderSymbols.map(symbol => readoutOf(values[symbol]));
-            await waitFor('the saved values on the faders', async () => JSON.stringify(await board.page.$$eval(pedal + ' .readout',
-                readouts => readouts.map(readout => readout.textContent))) === JSON.stringify(expected));
+            await waitFor('the saved values on the faders', async () => await readouts(board, pedal) === JSON.stringify(expected));
             assert.ok(board.hostLog().includes('param_set 0 band6400 ' + values.band6400.toFixed(6)), 'the host given the saved values');
             assert.deepEqual(board.errors, []);
         } finally {

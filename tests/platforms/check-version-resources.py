@@ -27,16 +27,14 @@ for path in files:
     numbers = ".".join(str(n) for n in (fixed[0].FileVersionMS >> 16, fixed[0].FileVersionMS & 0xffff,
                                         fixed[0].FileVersionLS >> 16)) if fixed else None
 
-    for key, value in expected.items():
-        if strings.get(key) != value:
-            print(f"{path}: {key} is {strings.get(key)!r}, not {value!r}")
-            failed = True
-
+    wrong = [f"{key} is {strings.get(key)!r}, not {value!r}" for key, value in expected.items() if strings.get(key) != value]
     if numbers != version:
-        print(f"{path}: the fixed file version is {numbers}, not {version}")
-        failed = True
+        wrong.append(f"the fixed file version is {numbers}, not {version}")
 
-    if not failed:
+    for problem in wrong:
+        print(f"{path}: {problem}")
+    if not wrong:
         print(f"{path}: {strings}")
+    failed = failed or bool(wrong)
 
 sys.exit(1 if failed else 0)
