@@ -23,6 +23,13 @@ endif()
 target_include_directories (VO3EQ PRIVATE "${VO3_MINGW_LIBRARIES}/include")
 target_link_libraries (VO3EQ PRIVATE "${VO3_MINGW_LIBRARIES}/lib/libpng16.a" "${VO3_MINGW_LIBRARIES}/lib/libjpeg.a" z)
 
+# With an icon, JUCE gives the VST3 bundle a desktop.ini and Plugin.ico, so
+# that Explorer shows the folder with the pedal, and marks both as the system's
+# with Windows' `attrib`, which cannot run here: the installer marks them
+# where it installs them, and the build passes over it.
+add_executable (attrib IMPORTED)
+set_target_properties (attrib PROPERTIES IMPORTED_LOCATION /bin/true)
+
 # The version Windows shows in a file's properties (company, product,
 # description, file and product version): JUCE gives the standalone its
 # resource but not the plug-in, so the VST3's DLL gets one written the same way.
@@ -32,6 +39,17 @@ add_custom_command (OUTPUT "${vst3_resources}"
                     COMMAND juce::juceaide rcfile "$<TARGET_PROPERTY:VO3EQ,JUCE_INFO_FILE>" "${vst3_resources}"
                     VERBATIM)
 target_sources (VO3EQ_VST3 PRIVATE "${vst3_resources}")
+
+# The README for Windows (packaging/windows/README.txt, with Windows' line
+# ends), with what fits how it was delivered: WHERE is README-zip.txt or
+# README-installed.txt.
+function (vo3_windows_readme where output)
+    set (folder "${PROJECT_SOURCE_DIR}/packaging/windows")
+    set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${folder}/${where}")
+    file (READ "${folder}/${where}" where_text)
+    string (CONFIGURE "${where_text}" VO3_README_WHERE @ONLY)
+    configure_file ("${folder}/README.txt" "${output}" @ONLY NEWLINE_STYLE CRLF)
+endfunction()
 
 # What a Windows user downloads: the VST3 bundle, the factory presets in the
 # folders VST3 hosts look in, and a README, in one zip. The presets are the
@@ -48,7 +66,7 @@ endif()
 set (VO3_WINDOWS_ZIP "${CMAKE_BINARY_DIR}/vo3-eq-${PROJECT_VERSION}-windows-x64.zip")
 set (zip_stage "${CMAKE_BINARY_DIR}/windows-zip")
 set (zip_presets "VST3 Presets/${VO3_VSTPRESETS_SUBFOLDER}")
-configure_file ("${PROJECT_SOURCE_DIR}/packaging/windows/README.txt" "${zip_stage}/README.txt" @ONLY NEWLINE_STYLE CRLF)
+vo3_windows_readme (README-zip.txt "${zip_stage}/README.txt")
 vo3_bundle_path (vst3_bundle VO3EQ_VST3)
 
 add_custom_command (OUTPUT "${VO3_WINDOWS_ZIP}"
@@ -61,3 +79,5 @@ add_custom_command (OUTPUT "${VO3_WINDOWS_ZIP}"
                     DEPENDS VO3EQ_VST3 "${zip_stage}/README.txt" "${VO3_FACTORY_VSTPRESETS_FROM}.stamp"
                     VERBATIM)
 add_custom_target (vo3_windows_zip ALL DEPENDS "${VO3_WINDOWS_ZIP}")
+
+include (cmake/WindowsInstaller.cmake)

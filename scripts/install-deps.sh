@@ -35,10 +35,10 @@ arm64_packages=(
 
 # Windows: MinGW-w64's compilers and zlib; dpkg-source unpacks Debian's
 # sources of libjpeg and libpng, which are built for it; pefile reads back
-# what Windows shows of its binaries.
+# what Windows shows of its binaries; NSIS makes the installer.
 windows_packages=(
     build-essential cmake juce-modules-source googletest dpkg-dev
-    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev python3-pefile
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev python3-pefile nsis
 )
 
 # mod-ui, the web page of MOD-style pedalboards, and mod-host (from the kit in

@@ -4,13 +4,13 @@
 # The version Windows shows in a file's properties, read back from each
 # Windows binary given: the strings (company, product, description, file and
 # product version) and the fixed file version, as the build states them.
-#   check-version-resources.py COMPANY PRODUCT VERSION FILE...
+#   check-version-resources.py COMPANY PRODUCT VERSION DESCRIPTION FILE...
 import sys
 
 import pefile
 
-company, product, version, files = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
-expected = {"CompanyName": company, "ProductName": product, "FileDescription": product,
+company, product, version, description, files = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:]
+expected = {"CompanyName": company, "ProductName": product, "FileDescription": description,
             "FileVersion": version, "ProductVersion": version}
 failed = False
 

@@ -1,0 +1,275 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
+;
+; The installer for 64-bit Windows, made on Linux by Debian's NSIS from the
+; files the build gathers in one folder (cmake/WindowsInstaller.cmake):
+;
+;   makensis -DVERSION=1.0.0 -DSTAGE=<folder> -DOUTFILE=<setup.exe> installer.nsi
+;
+; STAGE holds "VO-3 EQ.vst3", "VO-3 EQ.exe", Presets\*.vstpreset, LICENSE.txt,
+; README.txt, icon.ico, and presets.nsh, which deletes each factory preset by
+; name for the uninstaller.
+;
+; What goes where: the VST3 bundle into the shared VST3 folder, where every
+; host looks; the standalone pedal, the licence, the README and the
+; uninstaller into Program Files\VO-3 EQ (the folder can be chosen); the
+; factory presets into the VST3 presets folder for every user. Each of the
+; three can be left out: on the components page, or silently with
+;
+;   setup.exe /S /COMPONENTS=vst3,standalone,presets
+;
+; naming the ones to install. A 64-bit installer: a 32-bit Windows refuses to
+; start it, with its own message, before anything is installed.
+
+Unicode true
+Target amd64-unicode
+SetCompressor /SOLID lzma
+ManifestDPIAware true
+RequestExecutionLevel admin
+
+!include LogicLib.nsh
+!include FileFunc.nsh
+!include Sections.nsh
+!include MUI2.nsh
+
+!define PRODUCT "VO-3 EQ"
+!define COMPANY "Dezovod Vovuda"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
+!define VST3_BUNDLE "$COMMONFILES64\VST3\${PRODUCT}.vst3"
+; $APPDATA is C:\ProgramData once the shell folders are every user's.
+!define PRESETS_COMPANY "$APPDATA\VST3 Presets\${COMPANY}"
+!define PRESETS "${PRESETS_COMPANY}\${PRODUCT}"
+!define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
+
+Name "${PRODUCT} ${VERSION}"
+OutFile "${OUTFILE}"
+InstallDir "$PROGRAMFILES64\${PRODUCT}"
+InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
+BrandingText "${COMPANY}"
+
+VIProductVersion "${VERSION}.0"
+VIFileVersion "${VERSION}.0"
+VIAddVersionKey /LANG=1033 "CompanyName" "${COMPANY}"
+VIAddVersionKey /LANG=1033 "ProductName" "${PRODUCT}"
+VIAddVersionKey /LANG=1033 "FileDescription" "${PRODUCT} Setup"
+VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=1033 "LegalCopyright" "${COMPANY}, GNU General Public License version 3 or later"
+
+;==============================================================================
+!define MUI_ICON "${STAGE}\icon.ico"
+!define MUI_UNICON "${STAGE}\icon.ico"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${__FILEDIR__}\welcome.bmp"   ; scripts/draw-installer-picture.sh
+!define MUI_ABORTWARNING
+!define MUI_COMPONENTSPAGE_SMALLDESC
+
+!define MUI_WELCOMEPAGE_TEXT "Setup will install ${PRODUCT} ${VERSION}: the VST3 plug-in, the standalone pedal and the factory presets.$\r$\n$\r$\nClose your music software first, so that a ${PRODUCT} already installed can be replaced.$\r$\n$\r$\nClick Next to continue."
+!insertmacro MUI_PAGE_WELCOME
+
+; The GPL asks nothing of those who only use the program: it is shown, not agreed to.
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "${PRODUCT} is free software: you may use it for any purpose, and share and change it under these terms. Click Next to continue."
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
+!insertmacro MUI_PAGE_LICENSE "${STAGE}\LICENSE.txt"
+
+!insertmacro MUI_PAGE_COMPONENTS
+
+!define MUI_DIRECTORYPAGE_TEXT_TOP "The standalone pedal, the README and the uninstaller go into this folder. The VST3 plug-in goes into the shared VST3 folder, $COMMONFILES64\VST3, where every host looks for it."
+!insertmacro MUI_PAGE_DIRECTORY
+
+!define MUI_FINISHPAGE_NOAUTOCLOSE   ; what was installed stays listed until Next
+!insertmacro MUI_PAGE_INSTFILES
+
+!define MUI_FINISHPAGE_TEXT "${PRODUCT} is installed. Let your host rescan its plug-ins to find it; the factory presets are in its preset menu for ${PRODUCT}.$\r$\n$\r$\nClick Finish to close Setup."
+!define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\README.txt"
+!define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
+!define MUI_FINISHPAGE_SHOWREADME_TEXT "Show the README"
+!insertmacro MUI_PAGE_FINISH
+
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+!insertmacro MUI_LANGUAGE "English"
+
+;==============================================================================
+; Installing over an earlier installation (of any version) first runs its own
+; uninstaller, so that nothing of it is left that this one does not replace.
+Section "-Remove the earlier installation"
+    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+
+    ${If} $0 != ""
+    ${AndIf} ${FileExists} "$0\Uninstall.exe"
+        DetailPrint "Removing the ${PRODUCT} installed in $0"
+        ; _?= runs it where it is and waits for it; it leaves itself behind.
+        ExecWait '"$0\Uninstall.exe" /S _?=$0'
+        Delete "$0\Uninstall.exe"
+        RMDir "$0"
+    ${EndIf}
+SectionEnd
+
+Section "VST3 plug-in" SectionVst3
+    SetOutPath "${VST3_BUNDLE}"
+    File /r "${STAGE}\${PRODUCT}.vst3\*"
+    ; So that Explorer shows the bundle with the pedal's icon (its desktop.ini).
+    SetFileAttributes "${VST3_BUNDLE}\desktop.ini" HIDDEN|SYSTEM
+    SetFileAttributes "${VST3_BUNDLE}" SYSTEM
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "InstalledVst3" 1
+SectionEnd
+
+Section "Standalone pedal" SectionStandalone
+    SetOutPath "$INSTDIR"
+    File "${STAGE}\${PRODUCT}.exe"
+    CreateShortCut "${SHORTCUT}" "$INSTDIR\${PRODUCT}.exe" "" "$INSTDIR\${PRODUCT}.exe" 0
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "InstalledStandalone" 1
+SectionEnd
+
+Section "Factory presets" SectionPresets
+    SetOutPath "${PRESETS}"
+    File "${STAGE}\Presets\*.vstpreset"
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "InstalledPresets" 1
+SectionEnd
+
+Section "-The uninstaller and its entry in the list of programs"
+    SetOutPath "$INSTDIR"
+    File "${STAGE}\LICENSE.txt"
+    File "${STAGE}\README.txt"
+    WriteUninstaller "$INSTDIR\Uninstall.exe"
+
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${COMPANY}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\Uninstall.exe,0"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+
+    ; The size of what was installed, in KB, as the list of programs shows it.
+    ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+
+    ${If} ${SectionIsSelected} ${SectionVst3}
+        ${GetSize} "${VST3_BUNDLE}" "/S=0K" $1 $2 $3
+        IntOp $0 $0 + $1
+    ${EndIf}
+
+    ${If} ${SectionIsSelected} ${SectionPresets}
+        ${GetSize} "${PRESETS}" "/S=0K" $1 $2 $3
+        IntOp $0 $0 + $1
+    ${EndIf}
+
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
+SectionEnd
+
+!insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
+    !insertmacro MUI_DESCRIPTION_TEXT ${SectionVst3} "The plug-in, for every VST3 host: into $COMMONFILES64\VST3."
+    !insertmacro MUI_DESCRIPTION_TEXT ${SectionStandalone} "The pedal as a program of its own, playing through the sound card, with an entry in the Start menu."
+    !insertmacro MUI_DESCRIPTION_TEXT ${SectionPresets} "Ten factory presets for the host's preset menu, for every user."
+!insertmacro MUI_FUNCTION_DESCRIPTION_END
+
+;==============================================================================
+; Installing for every user writes where only administrators may.
+!macro RefuseWithoutAdministratorRights
+    UserInfo::GetAccountType
+    Pop $0
+
+    ${If} $0 != "admin"
+        MessageBox MB_ICONSTOP "Installing ${PRODUCT} for every user of this computer needs an administrator's rights. Run it again as an administrator." /SD IDOK
+        SetErrorLevel 740   ; ERROR_ELEVATION_REQUIRED
+        Quit
+    ${EndIf}
+!macroend
+
+Function .onInit
+    SetShellVarContext all
+    !insertmacro RefuseWithoutAdministratorRights
+
+    ${GetParameters} $R0
+    ClearErrors
+    ${GetOptions} $R0 "/COMPONENTS=" $R1
+
+    ${IfNot} ${Errors}
+        Call ChooseComponents
+    ${EndIf}
+FunctionEnd
+
+; Ticks the components $R1 names (a list separated by commas) and no others;
+; quits, installing nothing, when it names one that does not exist or none.
+Function ChooseComponents
+    !insertmacro UnselectSection ${SectionVst3}
+    !insertmacro UnselectSection ${SectionStandalone}
+    !insertmacro UnselectSection ${SectionPresets}
+
+    StrCpy $R1 "$R1,"   ; each name ends in a comma
+    StrCpy $R2 ""       ; the name read so far
+    StrCpy $R3 0        ; where in the list
+    StrCpy $R5 0        ; how many were named
+
+    ${Do}
+        StrCpy $R4 $R1 1 $R3
+        ${IfThen} $R4 == "" ${|} ${ExitDo} ${|}
+        IntOp $R3 $R3 + 1
+
+        ${If} $R4 != ","
+            StrCpy $R2 "$R2$R4"
+            ${Continue}
+        ${EndIf}
+
+        ${If} $R2 == "vst3"
+            !insertmacro SelectSection ${SectionVst3}
+        ${ElseIf} $R2 == "standalone"
+            !insertmacro SelectSection ${SectionStandalone}
+        ${ElseIf} $R2 == "presets"
+            !insertmacro SelectSection ${SectionPresets}
+        ${ElseIf} $R2 != ""
+            MessageBox MB_ICONSTOP 'There is no component "$R2": /COMPONENTS= takes vst3, standalone and presets, separated by commas.' /SD IDOK
+            SetErrorLevel 2
+            Quit
+        ${EndIf}
+
+        ${IfThen} $R2 != "" ${|} IntOp $R5 $R5 + 1 ${|}
+        StrCpy $R2 ""
+    ${Loop}
+
+    ${If} $R5 == 0
+        MessageBox MB_ICONSTOP "/COMPONENTS= names nothing to install: it takes vst3, standalone and presets, separated by commas." /SD IDOK
+        SetErrorLevel 2
+        Quit
+    ${EndIf}
+FunctionEnd
+
+;==============================================================================
+; Removes what the installer put there, file by file, and the folders it made
+; once they are empty: a preset of the user's beside the factory ones stays,
+; as do the standalone's settings (in the user's AppData).
+Section "Uninstall"
+    ReadRegDWORD $0 HKLM "${UNINSTALL_KEY}" "InstalledVst3"
+
+    ${If} $0 = 1
+        RMDir /r "${VST3_BUNDLE}"
+    ${EndIf}
+
+    ReadRegDWORD $0 HKLM "${UNINSTALL_KEY}" "InstalledStandalone"
+
+    ${If} $0 = 1
+        Delete "${SHORTCUT}"
+        Delete "$INSTDIR\${PRODUCT}.exe"
+    ${EndIf}
+
+    ReadRegDWORD $0 HKLM "${UNINSTALL_KEY}" "InstalledPresets"
+
+    ${If} $0 = 1
+        !include "${STAGE}\presets.nsh"
+        RMDir "${PRESETS}"
+        RMDir "${PRESETS_COMPANY}"
+    ${EndIf}
+
+    Delete "$INSTDIR\LICENSE.txt"
+    Delete "$INSTDIR\README.txt"
+    Delete "$INSTDIR\Uninstall.exe"
+    RMDir "$INSTDIR"
+    DeleteRegKey HKLM "${UNINSTALL_KEY}"
+SectionEnd
+
+Function un.onInit
+    SetShellVarContext all
+    !insertmacro RefuseWithoutAdministratorRights
+FunctionEnd

@@ -1,0 +1,260 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
+# The Windows installer under Wine, each case in a Wine prefix made fresh for
+# it in WORK (with a home of its own there: Wine links Documents to the home
+# folder). Wine's exit status says nothing of whether a program even started:
+# every check reads the files and the registry, after `wineserver -w`, as the
+# uninstaller finishes in the background.
+#
+#   check-installer.sh install WORK SETUP STAGE RENDER TESTS COMPARE VO3 FINDER
+#       installs silently: every file as built, byte for byte, the Start-menu
+#       entry and the entry in the list of programs (64-bit registry); the
+#       installed VST3 then plays through the VST3 host (RENDER), loads in it
+#       with the installed presets and draws its window (TESTS, COMPARE, VO3:
+#       as wine.sh window), and the standalone starts (FINDER); then the
+#       entry's quiet uninstall command removes it all but a preset of the
+#       user's and the standalone's settings.
+#   check-installer.sh pages WORK SETUP STAGE CLICKER
+#       goes through the installer's pages taking every default (CLICKER:
+#       vo3-click-through.exe; pictures of the pages in WORK/pages): welcome,
+#       licence, components, folder, installing, finish; all of it installed.
+#   check-installer.sh components WORK SETUP STAGE
+#       /COMPONENTS= installs what it names and nothing else, and the
+#       uninstaller removes only that; a name that is not a component
+#       installs nothing.
+#   check-installer.sh upgrade WORK SETUP STAGE MAKENSIS SCRIPT
+#       over an older build (made here from the same files, as version 0.9.0)
+#       and over itself, the installer leaves one entry and its own files.
+#
+# STAGE is the folder the installer was made from (the build's files).
+set -euo pipefail
+
+command="$1" work="$2" setup="$3" stage="$4"
+shift 4
+here="$(cd "$(dirname "$0")" && pwd)"
+
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+export WINEDEBUG=-all
+# No .NET or browser engine to offer; no menu entries made on this machine for the Start menu's.
+export WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
+export HOME="$work/home"
+export WINEPREFIX="$work/prefix"
+trap '"$wineserver" -k 2> /dev/null || true' EXIT
+
+drive="$WINEPREFIX/drive_c"
+vst3="$drive/Program Files/Common Files/VST3/VO-3 EQ.vst3"
+program="$drive/Program Files/VO-3 EQ"
+presets="$drive/ProgramData/VST3 Presets/Dezovod Vovuda/VO-3 EQ"
+shortcut="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/VO-3 EQ.lnk"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\VO-3 EQ'
+version="$(sed -n '1s/^VO-3 EQ \([^ ]*\) .*/\1/p' "$stage/README.txt")"
+[ -n "$version" ] || { echo "no version in $stage/README.txt"; exit 1; }
+
+failures=0
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+check() { local what="$1"; shift; if "$@"; then echo "ok: $what"; else fail "$what"; fi; }
+
+fresh_prefix() {
+    "$wineserver" -k 2> /dev/null || true
+    rm -rf "$work"
+    mkdir -p "$HOME"
+    "$wine" wineboot --init > "$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log"; exit 1; }
+    "$wineserver" -w
+    [ -f "$drive/windows/system32/kernel32.dll" ] || { echo "no Windows in $WINEPREFIX"; exit 1; }
+}
+
+install() {   # install SETUP [OPTIONS...]
+    local installer="$1"; shift
+    "$wine" "$installer" /S "$@" || true
+    "$wineserver" -w
+}
+
+# The entry's own quiet uninstall command, as Windows runs it.
+uninstall() {
+    local quiet
+    quiet="$(registry QuietUninstallString)"
+    [[ "$quiet" =~ ^\"([^\"]+)\"\ (.*)$ ]] || { fail "the quiet uninstall command is \"$quiet\""; return; }
+    "$wine" "${BASH_REMATCH[1]}" ${BASH_REMATCH[2]} || true
+    "$wineserver" -w
+}
+
+# One value of the uninstall entry in the 64-bit view, or nothing.
+registry() {
+    "$wine" reg query "$uninstall_key" /v "$1" /reg:64 2> /dev/null | tr -d '\r' |
+        sed -n "s/^    $1    REG_[A-Z_]*    //p"
+}
+
+# How many entries in the list of programs, in both views, name the pedal.
+entries() {
+    "$wineserver" -w
+    grep -c '^"DisplayName"="VO-3 EQ"' "$WINEPREFIX/system.reg" || true
+}
+
+same_tree() { diff -r "$1" "$2" > /dev/null; }
+absent() { [ ! -e "$1" ]; }
+has_value() { [ "$(registry "$1")" = "$2" ]; }
+
+same_listing() { local folder="$1"; shift; [ "$(ls "$folder" | sort)" = "$(printf '%s\n' "$@" | sort)" ]; }
+
+installed_as_built() {   # installed_as_built [vst3] [standalone] [presets]
+    local component program_files=(LICENSE.txt README.txt Uninstall.exe)
+
+    for component in vst3 standalone presets; do
+        case " $* " in
+            *" $component "*) component="$component:1" ;;
+            *) component="$component:0" ;;
+        esac
+
+        case "$component" in
+            vst3:1)       check "the VST3 bundle is the build's" same_tree "$stage/VO-3 EQ.vst3" "$vst3" ;;
+            vst3:0)       check "no VST3 bundle" absent "$vst3" ;;
+            standalone:1) check "the standalone is the build's" cmp -s "$stage/VO-3 EQ.exe" "$program/VO-3 EQ.exe"
+                          check "the Start menu starts it" grep -aq 'C:\\Program Files\\VO-3 EQ\\VO-3 EQ.exe' "$shortcut"
+                          program_files+=("VO-3 EQ.exe") ;;
+            standalone:0) check "no standalone" absent "$program/VO-3 EQ.exe"
+                          check "no Start-menu entry" absent "$shortcut" ;;
+            presets:1)    check "the factory presets are the build's" same_tree "$stage/Presets" "$presets" ;;
+            presets:0)    check "no factory presets" absent "$presets" ;;
+        esac
+    done
+
+    check "the licence is the build's" cmp -s "$stage/LICENSE.txt" "$program/LICENSE.txt"
+    check "the README is the build's" cmp -s "$stage/README.txt" "$program/README.txt"
+    check "the program folder holds ${program_files[*]}, nothing more" same_listing "$program" "${program_files[@]}"
+    check "one entry in the list of programs" [ "$(entries)" = 1 ]
+    check "the entry is version $version" has_value DisplayVersion "$version"
+}
+
+nothing_left() {
+    check "no VST3 bundle left" absent "$vst3"
+    check "no program folder left" absent "$program"
+    check "no Start-menu entry left" absent "$shortcut"
+    check "no factory presets left" absent "$presets/Flat.vstpreset"
+    check "no entry in the list of programs left" [ "$(entries)" = 0 ]
+}
+
+case "$command" in
+    install)
+        render="$1" tests="$2" compare="$3" vo3="$4" finder="$5"
+        fresh_prefix
+        check "the installer is a 64-bit program, which a 32-bit Windows refuses to start" \
+            bash -c 'x86_64-w64-mingw32-objdump -f "$1" | grep -q "file format pei-x86-64"' - "$setup"
+        install "$setup"
+        installed_as_built vst3 standalone presets
+
+        check "the bundle shows its icon (desktop.ini)" grep -q 'IconResource=Plugin.ico' "$vst3/desktop.ini"
+        for field in "DisplayName=VO-3 EQ" "Publisher=Dezovod Vovuda" "InstallLocation=C:\\Program Files\\VO-3 EQ" \
+                     "DisplayIcon=C:\\Program Files\\VO-3 EQ\\Uninstall.exe,0" \
+                     "UninstallString=\"C:\\Program Files\\VO-3 EQ\\Uninstall.exe\"" \
+                     "QuietUninstallString=\"C:\\Program Files\\VO-3 EQ\\Uninstall.exe\" /S" \
+                     "NoModify=0x1" "NoRepair=0x1"; do
+            check "the entry's ${field%%=*} is ${field#*=}" has_value "${field%%=*}" "${field#*=}"
+        done
+
+        # Within a few KB of what lies in the three folders.
+        installed_kb=$(find "$vst3" "$program" "$presets" -type f -printf '%s\n' | awk '{ bytes += $1 } END { print int(bytes / 1024) }')
+        estimated_kb=$(( $(registry EstimatedSize) ))
+        check "the entry's size, ${estimated_kb} KB, is what was installed (${installed_kb} KB)" \
+            [ $(( estimated_kb - installed_kb )) -ge -16 -a $(( estimated_kb - installed_kb )) -le 16 ]
+        check "nothing in the 32-bit view of the registry" \
+            bash -c '! "$1" reg query "$2" /reg:32 2> /dev/null | grep -q DisplayName' - "$wine" "$uninstall_key"
+
+        # The installed plug-in, as a host finds it.
+        windows_vst3='C:\Program Files\Common Files\VST3\VO-3 EQ.vst3'
+        check "the installed VST3 plays as the definition" \
+            bash "$here/wine.sh" run "$WINEPREFIX" "$render" --definition "$windows_vst3"
+        check "the installed VST3 loads the installed presets and draws its window" \
+            env VO3_TEST_BUNDLE="$windows_vst3" VO3_VSTPRESETS='C:\ProgramData\VST3 Presets\Dezovod Vovuda\VO-3 EQ' \
+                bash "$here/wine.sh" window "$WINEPREFIX" "$tests" "$compare" "$vo3"
+        check "the installed standalone starts" \
+            bash "$here/wine.sh" standalone "$WINEPREFIX" 'C:\Program Files\VO-3 EQ\VO-3 EQ.exe' "$finder"
+
+        # What is the user's: a preset beside the factory ones, one in their
+        # Documents, and the settings the standalone saved as it closed.
+        settings="$(find "$drive/users" -path '*/AppData/Roaming/VO-3 EQ/VO-3 EQ.settings' | head -1)"
+        check "the standalone saved its settings" [ -n "$settings" ]
+        cp "$presets/Flat.vstpreset" "$presets/Mine.vstpreset"
+        mine="$HOME/VST3 Presets/Dezovod Vovuda/VO-3 EQ/Mine too.vstpreset"
+        mkdir -p "$(dirname "$mine")"
+        cp "$presets/Dark Fuzz.vstpreset" "$mine"
+        check "the user's Documents are their home here" [ -e "$drive/users/$(whoami)/Documents/VST3 Presets/Dezovod Vovuda/VO-3 EQ/Mine too.vstpreset" ]
+
+        uninstall
+        nothing_left
+        check "the user's preset beside the factory ones stays, alone" [ "$(ls "$presets")" = Mine.vstpreset ]
+        check "the user's preset in Documents stays" [ -e "$mine" ]
+        check "the standalone's settings stay" [ -n "$settings" -a -e "$settings" ]
+        ;;
+
+    pages)
+        clicker="$1"
+        fresh_prefix
+        mkdir -p "$work/pages"
+        "$wine" "$setup" &
+        "$wine" "$clicker" "VO-3 EQ $version Setup" 120 "$work/pages" | tee "$work/pages.log" || true
+        "$wineserver" -k 2> /dev/null || true   # an installer left on a page the clicker could not pass
+        wait
+
+        headings="$(tr -d '\r' < "$work/pages.log" | sed -n 's/^page [0-9]*: //p' | paste -sd '|')"
+        check "the pages: $headings" [ "$headings" = "Welcome to VO-3 EQ $version Setup|License Agreement|Choose Components|Choose Install Location|Installation Complete|Completing VO-3 EQ $version Setup" ]
+        installed_as_built vst3 standalone presets
+        ;;
+
+    components)
+        fresh_prefix
+
+        for choice in vst3 standalone presets "Presets,VST3"; do
+            echo "-- /COMPONENTS=$choice"
+            install "$setup" "/COMPONENTS=$choice"
+            installed_as_built $(echo "$choice" | tr 'A-Z,' 'a-z ')
+            uninstall
+            nothing_left
+        done
+
+        # A bundle the user copied by hand stays when the installer did not put it there.
+        mkdir -p "$(dirname "$vst3")"
+        cp -r "$stage/VO-3 EQ.vst3" "$vst3"
+        install "$setup" /COMPONENTS=standalone
+        uninstall
+        check "a VST3 bundle copied by hand stays" same_tree "$stage/VO-3 EQ.vst3" "$vst3"
+        rm -rf "$vst3"
+
+        for choice in "vst3,fuzz" ""; do
+            echo "-- /COMPONENTS=$choice"
+            install "$setup" "/COMPONENTS=$choice"
+            nothing_left
+        done
+        ;;
+
+    upgrade)
+        makensis="$1" script="$2"
+        fresh_prefix
+
+        # The same installer, made as an earlier version: its README says so.
+        cp -r "$stage" "$work/old-stage"
+        sed -i "1s/$version/0.9.0/" "$work/old-stage/README.txt"
+        "$makensis" -V2 -DVERSION=0.9.0 "-DSTAGE=$work/old-stage" "-DOUTFILE=$work/old-setup.exe" "$script"
+
+        echo "-- 0.9.0, all of it"
+        install "$work/old-setup.exe"
+        check "the earlier version is in the list of programs" has_value DisplayVersion 0.9.0
+
+        echo "-- $version over 0.9.0, without the standalone"
+        install "$setup" /COMPONENTS=vst3,presets
+        installed_as_built vst3 presets
+
+        echo "-- $version over $version, all of it"
+        install "$setup"
+        installed_as_built vst3 standalone presets
+        uninstall
+        nothing_left
+        ;;
+
+    *)
+        echo "unknown command $command"; exit 2 ;;
+esac
+
+echo "$failures failed"
+[ "$failures" -eq 0 ]
