@@ -223,7 +223,10 @@ case "$command" in
 
         for choice in "vst3,fuzz" ""; do
             echo "-- /COMPONENTS=$choice"
-            install "$setup" "/COMPONENTS=$choice"
+            status=0
+            "$wine" "$setup" /S "/COMPONENTS=$choice" || status=$?
+            "$wineserver" -w
+            check "the installer ends with status 2 (it was $status)" [ "$status" = 2 ]
             nothing_left
         done
         ;;
