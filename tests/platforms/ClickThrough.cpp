@@ -12,13 +12,14 @@
     SECONDS bounds the wait for each page.
 */
 
+#include "WindowCapture.h"
+
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace
 {
@@ -61,45 +62,7 @@ namespace
     {
         RECT inside {};
         GetClientRect (window, &inside);
-        const int width = inside.right, height = inside.bottom;
-
-        BITMAPINFO format {};
-        format.bmiHeader.biSize = sizeof (BITMAPINFOHEADER);
-        format.bmiHeader.biWidth = width;
-        format.bmiHeader.biHeight = -height;   // rows from the top
-        format.bmiHeader.biPlanes = 1;
-        format.bmiHeader.biBitCount = 32;
-        format.bmiHeader.biCompression = BI_RGB;
-
-        auto* windowContext = GetDC (window);
-        auto* memoryContext = CreateCompatibleDC (windowContext);
-        void* pixels = nullptr;
-        auto* bitmap = CreateDIBSection (windowContext, &format, DIB_RGB_COLORS, &pixels, nullptr, 0);
-        auto* previous = SelectObject (memoryContext, bitmap);
-        BitBlt (memoryContext, 0, 0, width, height, windowContext, 0, 0, SRCCOPY);
-        GdiFlush();
-
-        bool written = false;
-
-        if (auto* file = std::fopen (path.c_str(), "wb"))
-        {
-            std::fprintf (file, "P6\n%d %d\n255\n", width, height);
-            const auto* bgra = static_cast<const unsigned char*> (pixels);
-
-            for (size_t i = 0; i < (size_t) (width * height); ++i)
-            {
-                const unsigned char rgb[] = { bgra[4 * i + 2], bgra[4 * i + 1], bgra[4 * i] };
-                std::fwrite (rgb, 1, 3, file);
-            }
-
-            written = std::fclose (file) == 0;
-        }
-
-        SelectObject (memoryContext, previous);
-        DeleteObject (bitmap);
-        DeleteDC (memoryContext);
-        ReleaseDC (window, windowContext);
-        return written;
+        return vo3test::writePpm (path, inside.right, inside.bottom, vo3test::capture (window, inside.right, inside.bottom));
     }
 
     /** The visible top-level window whose title starts with this (installers add the page's name). */

@@ -12,6 +12,7 @@
 */
 
 #include "FactoryPresets.h"
+#include "WindowCapture.h"
 #include "helpers/vst3host/HostSession.h"
 #include "vo3/VstPresetFile.h"
 
@@ -77,42 +78,6 @@ namespace
 
             Sleep (10);
         }
-    }
-
-    /** What the window shows, as 24-bit RGB rows from the top. */
-    std::vector<unsigned char> capture (HWND window, int width, int height)
-    {
-        BITMAPINFO format {};
-        format.bmiHeader.biSize = sizeof (BITMAPINFOHEADER);
-        format.bmiHeader.biWidth = width;
-        format.bmiHeader.biHeight = -height;   // rows from the top
-        format.bmiHeader.biPlanes = 1;
-        format.bmiHeader.biBitCount = 32;
-        format.bmiHeader.biCompression = BI_RGB;
-
-        auto* windowContext = GetDC (window);
-        auto* memoryContext = CreateCompatibleDC (windowContext);
-        void* pixels = nullptr;
-        auto* bitmap = CreateDIBSection (windowContext, &format, DIB_RGB_COLORS, &pixels, nullptr, 0);
-        auto* previous = SelectObject (memoryContext, bitmap);
-        BitBlt (memoryContext, 0, 0, width, height, windowContext, 0, 0, SRCCOPY);
-        GdiFlush();
-
-        std::vector<unsigned char> rgb ((size_t) (width * height * 3));
-        const auto* bgra = static_cast<const unsigned char*> (pixels);
-
-        for (size_t i = 0; i < (size_t) (width * height); ++i)
-        {
-            rgb[3 * i] = bgra[4 * i + 2];
-            rgb[3 * i + 1] = bgra[4 * i + 1];
-            rgb[3 * i + 2] = bgra[4 * i];
-        }
-
-        SelectObject (memoryContext, previous);
-        DeleteObject (bitmap);
-        DeleteDC (memoryContext);
-        ReleaseDC (window, windowContext);
-        return rgb;
     }
 
     LRESULT CALLBACK hostWindowProcedure (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -259,7 +224,7 @@ TEST (Vst3OnWindows, TheWindowOpensAt360By400AndDrawsThePedal)
     ASSERT_EQ (view->attached (window, kPlatformTypeHWND), kResultOk);
     serveMessages (2500);
 
-    const auto pixels = capture (window, size.getWidth(), size.getHeight());
+    const auto pixels = vo3test::capture (window, size.getWidth(), size.getHeight());
 
     // The pedal, not an empty window: many colours, from the dark face to the lettering.
     std::vector<bool> seen (1 << 12);
@@ -276,16 +241,7 @@ TEST (Vst3OnWindows, TheWindowOpensAt360By400AndDrawsThePedal)
 
     if (const auto* path = std::getenv ("VO3_CAPTURE"))
     {
-        if (auto* file = std::fopen (path, "wb"))
-        {
-            std::fprintf (file, "P6\n%d %d\n255\n", size.getWidth(), size.getHeight());
-            std::fwrite (pixels.data(), 1, pixels.size(), file);
-            std::fclose (file);
-        }
-        else
-        {
-            ADD_FAILURE() << "cannot write " << path;
-        }
+        EXPECT_TRUE (vo3test::writePpm (path, size.getWidth(), size.getHeight(), pixels)) << "cannot write " << path;
     }
 
     view->removed();
