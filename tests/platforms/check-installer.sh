@@ -18,7 +18,8 @@
 #   check-installer.sh pages WORK SETUP STAGE CLICKER
 #       goes through the installer's pages taking every default (CLICKER:
 #       vo3-click-through.exe; pictures of the pages in WORK/pages): welcome,
-#       licence, components, folder, installing, finish; all of it installed.
+#       licence, components, folder, installing, finish; all of it installed;
+#       then the uninstaller's pages, and all of it gone.
 #   check-installer.sh components WORK SETUP STAGE
 #       /COMPONENTS= installs what it names and nothing else, and the
 #       uninstaller removes only that; a name that is not a component
@@ -91,6 +92,16 @@ entries() {
     "$wineserver" -w
     grep -c '^"DisplayName"="VO-3 EQ"' "$WINEPREFIX/system.reg" || true
 }
+
+# After vo3-click-through: the program it went through ends by itself, unless
+# it was left on a page the clicker could not pass.
+settle() {
+    timeout 120 "$wineserver" -w || "$wineserver" -k 2> /dev/null || true
+    wait
+}
+
+# The headings vo3-click-through saw, one page after another.
+headings_of() { tr -d '\r' < "$1" | sed -n 's/^page [0-9]*: //p' | paste -sd '|'; }
 
 same_tree() { diff -r "$1" "$2" > /dev/null; }
 absent() { [ ! -e "$1" ]; }
@@ -194,12 +205,20 @@ case "$command" in
         mkdir -p "$work/pages"
         "$wine" "$setup" &
         "$wine" "$clicker" "VO-3 EQ $version Setup" 120 "$work/pages" | tee "$work/pages.log" || true
-        "$wineserver" -k 2> /dev/null || true   # an installer left on a page the clicker could not pass
-        wait
+        settle
 
-        headings="$(tr -d '\r' < "$work/pages.log" | sed -n 's/^page [0-9]*: //p' | paste -sd '|')"
-        check "the pages: $headings" [ "$headings" = "Welcome to VO-3 EQ $version Setup|License Agreement|Choose Components|Choose Install Location|Installation Complete|Completing VO-3 EQ $version Setup" ]
+        check "the pages: $(headings_of "$work/pages.log")" \
+            [ "$(headings_of "$work/pages.log")" = "Welcome to VO-3 EQ $version Setup|License Agreement|Choose Components|Choose Install Location|Installation Complete|Completing VO-3 EQ $version Setup" ]
         installed_as_built vst3 standalone presets
+
+        # The uninstaller, started as the list of programs starts it.
+        mkdir -p "$work/uninstaller-pages"
+        "$wine" 'C:\Program Files\VO-3 EQ\Uninstall.exe' &
+        "$wine" "$clicker" "VO-3 EQ $version Uninstall" 120 "$work/uninstaller-pages" | tee "$work/uninstaller-pages.log" || true
+        settle
+        check "the uninstaller's pages: $(headings_of "$work/uninstaller-pages.log")" \
+            [ "$(headings_of "$work/uninstaller-pages.log")" = "Uninstall VO-3 EQ $version|Uninstallation Complete" ]
+        nothing_left
         ;;
 
     components)
