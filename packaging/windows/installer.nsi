@@ -104,6 +104,9 @@ Section "-Remove the earlier installation"
         Delete "$0\Uninstall.exe"
         RMDir "$0"
     ${EndIf}
+
+    ; An entry whose uninstaller is gone lists components this installation may not have.
+    DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd
 
 Section "VST3 plug-in" SectionVst3

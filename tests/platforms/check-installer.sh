@@ -22,8 +22,9 @@
 #       then the uninstaller's pages, and all of it gone.
 #   check-installer.sh components WORK SETUP STAGE
 #       /COMPONENTS= installs what it names and nothing else, and the
-#       uninstaller removes only that; a name that is not a component
-#       installs nothing.
+#       uninstaller removes only that, also after an installation whose
+#       folder was deleted by hand; a name that is not a component installs
+#       nothing.
 #   check-installer.sh upgrade WORK SETUP STAGE MAKENSIS SCRIPT
 #       over an older build (made here from the same files, as version 0.9.0)
 #       and over itself, the installer leaves one entry and its own files.
@@ -239,6 +240,16 @@ case "$command" in
         uninstall
         check "a VST3 bundle copied by hand stays" same_tree "$stage/VO-3 EQ.vst3" "$vst3"
         rm -rf "$vst3"
+
+        # An installation whose folder was deleted by hand: the next one's entry lists only its own components.
+        install "$setup"
+        rm -rf "$program"
+        install "$setup" /COMPONENTS=standalone
+        check "the entry lists the standalone alone" \
+            bash -c '[ "$1" = 0x1 ] && [ -z "$2" ] && [ -z "$3" ]' - \
+                "$(registry InstalledStandalone)" "$(registry InstalledVst3)" "$(registry InstalledPresets)"
+        uninstall
+        rm -rf "$vst3" "$presets"
 
         for choice in "vst3,fuzz" ""; do
             echo "-- /COMPONENTS=$choice"
