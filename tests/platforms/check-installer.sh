@@ -62,9 +62,7 @@ fresh_prefix() {
     "$wineserver" -k 2> /dev/null || true
     rm -rf "$work"
     mkdir -p "$HOME"
-    "$wine" wineboot --init > "$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log"; exit 1; }
-    "$wineserver" -w
-    [ -f "$drive/windows/system32/kernel32.dll" ] || { echo "no Windows in $WINEPREFIX"; exit 1; }
+    bash "$here/wine.sh" prefix "$WINEPREFIX"
 }
 
 install() {   # install SETUP [OPTIONS...]
@@ -111,15 +109,13 @@ has_value() { [ "$(registry "$1")" = "$2" ]; }
 same_listing() { local folder="$1"; shift; [ "$(ls "$folder" | sort)" = "$(printf '%s\n' "$@" | sort)" ]; }
 
 installed_as_built() {   # installed_as_built [vst3] [standalone] [presets]
-    local component program_files=(LICENSE.txt README.txt Uninstall.exe)
+    local component wanted program_files=(LICENSE.txt README.txt Uninstall.exe)
 
     for component in vst3 standalone presets; do
-        case " $* " in
-            *" $component "*) component="$component:1" ;;
-            *) component="$component:0" ;;
-        esac
+        wanted=0
+        [[ " $* " == *" $component "* ]] && wanted=1
 
-        case "$component" in
+        case "$component:$wanted" in
             vst3:1)       check "the VST3 bundle is the build's" same_tree "$stage/VO-3 EQ.vst3" "$vst3" ;;
             vst3:0)       check "no VST3 bundle" absent "$vst3" ;;
             standalone:1) check "the standalone is the build's" cmp -s "$stage/VO-3 EQ.exe" "$program/VO-3 EQ.exe"
