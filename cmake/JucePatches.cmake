@@ -53,7 +53,8 @@ vo3_patch_juce_files (
     PATCHES
         "${PROJECT_SOURCE_DIR}/patches/juce-7.0.5-vst3-input-mapping-by-reference.patch"
         "${PROJECT_SOURCE_DIR}/patches/juce-7.0.5-vst3-extra-host-channel-buffers.patch"
-        "${PROJECT_SOURCE_DIR}/patches/juce-7.0.5-vst3-state-trailer-bounds.patch")
+        "${PROJECT_SOURCE_DIR}/patches/juce-7.0.5-vst3-state-trailer-bounds.patch"
+        "${PROJECT_SOURCE_DIR}/patches/juce-7.0.5-vst3-component-state-restart-later.patch")
 
 # The VST3 target compiles the patched wrapper in place of JUCE's unit that
 # includes the wrapper, with the patched header found first. The wrapper's own
