@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -26,6 +28,15 @@
 
 namespace
 {
+    int setWholeSecond (const char* path, const struct stat*, int, FTW*)
+    {
+        // Ardour holds its scan to be stale when the library is newer than
+        // the scan, to the nanosecond, while the scan keeps whole seconds.
+        const timespec times[2] { { std::time (nullptr) - 10, 0 }, { std::time (nullptr) - 10, 0 } };
+        utimensat (AT_FDCWD, path, times, AT_SYMLINK_NOFOLLOW);
+        return 0;
+    }
+
     /** A private home for Ardour: its cache, its configuration, a session folder. */
     struct ArdourHome
     {
@@ -44,6 +55,21 @@ namespace
         {
             run ("mkdir -p '" + folder + "/config/ardour7/scripts' && cp '" VO3_ARDOUR_SCRIPTS "/" + file + "' '"
                  + folder + "/config/ardour7/scripts/'");
+        }
+
+        /** The VST3 bundle under test and its factory presets, where Ardour finds
+            a user's, scanned by Ardour's own scanner as it scans a new plug-in. */
+        void installVst3() const
+        {
+            const auto bundle = folder + "/.vst3/VO-3 EQ.vst3";
+            const auto presets = folder + "/.vst3/presets/Dezovod Vovuda/VO-3 EQ";
+            run ("mkdir -p '" + presets + "' && cp -R '" VO3_BUNDLE_PATH "' '" + bundle + "' && cp '" VO3_VSTPRESETS_PATH "'/*.vstpreset '"
+                 + presets + "/'");
+            nftw (bundle.c_str(), setWholeSecond, 16, FTW_PHYS);
+
+            int status = -1;
+            const auto scanned = run (environment() + "LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner '" + bundle + "'", &status);
+            ASSERT_EQ (status, 0) << scanned;
         }
 
         /** Where Ardour finds the bundle under test, and LV2's core description (it wants it). */
@@ -118,15 +144,6 @@ namespace
 
         return values;
     }
-
-    int setWholeSecond (const char* path, const struct stat*, int, FTW*)
-    {
-        // Ardour holds its scan to be stale when the library is newer than
-        // the scan, to the nanosecond, while the scan keeps whole seconds.
-        const timespec times[2] { { std::time (nullptr) - 10, 0 }, { std::time (nullptr) - 10, 0 } };
-        utimensat (AT_FDCWD, path, times, AT_SYMLINK_NOFOLLOW);
-        return 0;
-    }
 }
 
 //==============================================================================
@@ -135,14 +152,9 @@ TEST (Ardour, TheVst3OnAMonoAndOnAStereoTrackCarriesTheBoost)
     // Ardour 7.3 gives a plug-in on a mono track two channel buffers with a
     // mono arrangement: without the JUCE fix carried in patches/, silence.
     ArdourHome home;
-    const auto bundle = home.folder + "/.vst3/VO-3 EQ.vst3";
-    ArdourHome::run ("mkdir -p '" + home.folder + "/.vst3' && cp -R '" VO3_BUNDLE_PATH "' '" + bundle + "'");
-    nftw (bundle.c_str(), setWholeSecond, 16, FTW_PHYS);
+    ASSERT_NO_FATAL_FAILURE (home.installVst3());
 
     int status = -1;
-    const auto scanned = ArdourHome::run (home.environment() + "LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner '" + bundle + "'", &status);
-    ASSERT_EQ (status, 0) << scanned;
-
     const auto output = ArdourHome::run (home.environment() + "ardour7-lua '" VO3_ARDOUR_SCRIPTS "/vst3-tracks.lua'", &status);
     ASSERT_EQ (status, 0) << output;
     const auto levels = levelsIn (output);
@@ -174,26 +186,52 @@ TEST (Ardour, AnLv2SessionReopensWithItsValuesInArdoursOwnControlsAndItsSound)
     EXPECT_NEAR (levels.at ("reopened"), levels.at ("saved"), 0.001);
 }
 
-TEST (Ardour, LoadsAnLv2FactoryPresetByNameAndPlaysItBitForBitAsVo3RendersIt)
+/** A factory preset picked by name in Ardour, as its preset menu picks it,
+    for one format on a track of so many channels. */
+struct ArdourPresetCase
 {
+    const char* format;   // "LV2" or "VST3"
+    int channels;
+    const vo3::FactoryPreset* preset;
+
+    friend void PrintTo (const ArdourPresetCase& c, std::ostream* os)
+    {
+        *os << c.format << "_" << (c.channels == 1 ? "mono" : "stereo") << "_" << c.preset->id;
+    }
+};
+
+class ArdourPreset : public ::testing::TestWithParam<ArdourPresetCase> {};
+
+TEST_P (ArdourPreset, LoadsWithTheTablesValuesAndPlaysBitForBitAsVo3RendersIt)
+{
+    const auto& [format, channels, preset] = GetParam();
+    const bool vst3 = std::string (format) == "VST3";
+
     ArdourHome home;
     home.installScript ("programme.lua");
     home.installScript ("recorder.lua");
+    if (vst3)
+        ASSERT_NO_FATAL_FAILURE (home.installVst3());
 
-    // Every band and the level away from 0 dB.
-    const auto& preset = *vo3::findFactoryPreset ("Acoustic Piezo");
+    const auto environment = home.environment() + (vst3 ? std::string() : home.lv2Environment())
+                             + "VO3_FORMAT=" + format + " VO3_CHANNELS=" + std::to_string (channels)
+                             + " VO3_PRESET='" + preset->name + "' ";
+
+    // Picking a VST3 preset froze Ardour 7.3 for good, waiting on itself
+    // inside the plug-in: the time limit turns that into a failure.
     int status = -1;
-    const auto output = ArdourHome::run (home.environment() + home.lv2Environment() + "VO3_PRESET='" + preset.name + "' ardour7-lua '"
-                                         VO3_ARDOUR_SCRIPTS "/lv2-preset.lua'", &status);
+    const auto output = ArdourHome::run (environment + "timeout 120 ardour7-lua '" VO3_ARDOUR_SCRIPTS "/preset.lua'", &status);
     ASSERT_EQ (status, 0) << output.substr (0, 4000);
 
+    // Ardour shows a VST3 parameter of JUCE's as its normalised value.
+    const auto inDb = [vst3] (double value) { return vst3 ? vo3::minimumDb + (vo3::maximumDb - vo3::minimumDb) * value : value; };
     auto values = valuesIn (output);
     ASSERT_EQ (values.size(), 10u) << output.substr (0, 4000);
 
     for (int band = 0; band < vo3::numBands; ++band)
-        EXPECT_EQ (values[band], preset.gainsDb[(size_t) band]) << vo3::bands[(size_t) band].name;
+        EXPECT_NEAR (inDb (values[band]), preset->gainsDb[(size_t) band], 1.0e-4) << vo3::bands[(size_t) band].name;
 
-    EXPECT_EQ (values[vo3::levelParameter], preset.levelDb);
+    EXPECT_NEAR (inDb (values[vo3::levelParameter]), preset->levelDb, 1.0e-4);
     EXPECT_EQ (values[vo3::bypassParameter], 0.0);
 
     // What the track played: the programme through the pedal, its first second.
@@ -213,12 +251,41 @@ TEST (Ardour, LoadsAnLv2FactoryPresetByNameAndPlaysItBitForBitAsVo3RendersIt)
 
     toolTests::Workspace files;
     toolTests::writeAudio (files["programme.wav"], SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 1, {}, programme);
-    const auto rendered = toolTests::runTool ({ "render", files["programme.wav"], files["vo3.wav"], "--preset", preset.name });
+    const auto rendered = toolTests::runTool ({ "render", files["programme.wav"], files["vo3.wav"], "--preset", preset->name });
     ASSERT_EQ (rendered.exitCode, 0) << rendered.err;
     const auto expected = toolTests::readAudio (files["vo3.wav"]);
     ASSERT_EQ (expected.floats.size(), played.size());
 
     EXPECT_EQ (exactSamples::firstDifference (played.data(), expected.floats.data(), played.size()), played.size());
-    EXPECT_LT (exactSamples::firstDifference (played.data(), programme.data(), played.size()), played.size())
-        << "the pedal changed the programme";
+
+    if (preset->id != vo3::factoryPresets.front().id)
+        EXPECT_LT (exactSamples::firstDifference (played.data(), programme.data(), played.size()), played.size())
+            << "the pedal changed the programme";
 }
+
+static std::vector<ArdourPresetCase> ardourPresetCases()
+{
+    // Every factory preset of the VST3 on both kinds of track; the LV2's, whose
+    // presets Ardour reads from the bundle itself, through one that moves every band.
+    std::vector<ArdourPresetCase> cases;
+
+    for (int channels : { 1, 2 })
+    {
+        for (const auto& preset : vo3::factoryPresets)
+            cases.push_back ({ "VST3", channels, &preset });
+
+        cases.push_back ({ "LV2", channels, vo3::findFactoryPreset ("Acoustic Piezo") });
+    }
+
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P (FactoryPresets, ArdourPreset, ::testing::ValuesIn (ardourPresetCases()),
+                          [] (const auto& info)
+                          {
+                              std::ostringstream name;
+                              PrintTo (info.param, &name);
+                              auto text = name.str();
+                              std::replace_if (text.begin(), text.end(), [] (char c) { return ! std::isalnum ((unsigned char) c); }, '_');
+                              return text;
+                          });

@@ -1,37 +1,46 @@
 -- SPDX-License-Identifier: GPL-3.0-or-later
 
--- The VO-3 EQ Mono LV2 loaded on a track with one of its presets, by name, as
+-- The VO-3 EQ loaded on a track with one of its presets, by name, as
 -- Ardour's plug-in selector does, between the test programme and the test
 -- recorder; the transport rolled over the first second and the recorder's
--- samples printed, exactly (hexadecimal floats). Prints the values too.
+-- samples printed, exactly (hexadecimal floats). Prints the values too, as
+-- Ardour's controls show them once the pedal has played.
+--
+-- VO3_FORMAT is LV2 (the mono plug-in on a mono track, the stereo one on a
+-- stereo track) or VST3; VO3_CHANNELS the track's channels, 1 or 2.
 --
 -- The session is not exported: Ardour 7.3's export, run headless, ends the
 -- program with a corrupted heap in one run of three or four, whichever
 -- plug-ins the track holds (its own alone too). The recorder keeps the same
--- audio the export would have written.
+-- audio the export would have written (the first channel's).
 
 AudioEngine:set_backend ("None (Dummy)", "", "")
 local folder = os.getenv ("VO3_SESSION_DIR")
 
 local session = create_session (folder, "vo3", 48000)
 assert (session, "no session")
-local track = session:new_audio_track (1, 1, nil, 1, "pedal", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+local channels = tonumber (os.getenv ("VO3_CHANNELS"))
+local track = session:new_audio_track (channels, channels, nil, 1, "pedal", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
 
 local programme = ARDOUR.LuaAPI.new_luaproc (session, "VO3 Test Programme")
 assert (not programme:isnil (), "no test programme")
 track:add_processor_by_index (programme, 0, nil, true)
 
-local pedal = ARDOUR.LuaAPI.new_plugin (session, os.getenv ("VO3_LV2_URI") .. "#mono", ARDOUR.PluginType.LV2, os.getenv ("VO3_PRESET"))
-assert (not pedal:isnil (), "no VO-3 EQ Mono")
+local pedal
+
+if os.getenv ("VO3_FORMAT") == "VST3" then
+    pedal = ARDOUR.LuaAPI.new_plugin (session, "VO-3 EQ", ARDOUR.PluginType.VST3, os.getenv ("VO3_PRESET"))
+else
+    local uri = os.getenv ("VO3_LV2_URI") .. (channels == 1 and "#mono" or "")
+    pedal = ARDOUR.LuaAPI.new_plugin (session, uri, ARDOUR.PluginType.LV2, os.getenv ("VO3_PRESET"))
+end
+
+assert (not pedal:isnil (), "no VO-3 EQ")
 track:add_processor_by_index (pedal, 1, nil, true)
 
 local recorder = ARDOUR.LuaAPI.new_luaproc (session, "VO3 Test Recorder")
 assert (not recorder:isnil (), "no test recorder")
 track:add_processor_by_index (recorder, 2, nil, true)
-
-for index = 0, 9 do
-    print ("VALUE", index, ARDOUR.LuaAPI.get_processor_param (pedal, index))
-end
 
 -- Waits for the engine to run so many samples, however long that takes on a busy machine.
 local function runAudio (samples)
@@ -44,6 +53,10 @@ end
 
 -- The pedal glides to the preset from its defaults, on silence: a second of audio settles it.
 runAudio (48000)
+
+for index = 0, 9 do
+    print ("VALUE", index, ARDOUR.LuaAPI.get_processor_param (pedal, index))
+end
 
 session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
 
