@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include "Bands.h"
+#include "helpers/StateBlocks.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <sstream>
+#include <string>
+
+/** Component states as a VST3 host stores them, made byte by byte: the
+    plug-in's block, then the trailer JUCE's VST3 client adds (eight zero
+    bytes, its private data, the data's size as a little-endian int64, the text
+    "JUCEPrivateData"). The private data is a value tree as JUCE writes one.
+    The one place the tests spell these layouts out, so that they can damage
+    any part of them. */
+namespace componentStates
+{
+    inline const std::string identifier = "JUCEPrivateData";
+
+    /** JUCE's compressed int: a byte giving the count of the little-endian
+        bytes that follow (its top bit for a negative value), then those bytes. */
+    inline std::string compressedInt (int64_t value)
+    {
+        auto magnitude = (uint64_t) (value < 0 ? -value : value);
+        std::string bytes (1, '\0');
+
+        for (; magnitude > 0; magnitude >>= 8)
+            bytes += (char) (magnitude & 0xff);
+
+        bytes[0] = (char) ((bytes.size() - 1) | (value < 0 ? 0x80 : 0));
+        return bytes;
+    }
+
+    /** A name (a tree's type, a property's name): UTF-8 and a closing zero. */
+    inline std::string name (const std::string& text) { return text + '\0'; }
+
+    /** A value: its size, then its kind (2 true, 3 false, 5 text, 7 array) and contents. */
+    inline std::string boolValue (bool on) { return compressedInt (1) + (char) (on ? 2 : 3); }
+
+    inline std::string textValue (const std::string& text)
+    {
+        return compressedInt ((int64_t) text.size() + 2) + '\x05' + text + '\0';
+    }
+
+    /** A tree: its type, its properties (name and value each, already made), its children. */
+    inline std::string tree (const std::string& type, const std::string& properties, int numProperties,
+                             const std::string& children = {}, int numChildren = 0)
+    {
+        return name (type) + compressedInt (numProperties) + properties + compressedInt (numChildren) + children;
+    }
+
+    /** The private data JUCE writes: the host's bypass. */
+    inline std::string privateData (bool hostBypass)
+    {
+        return tree (identifier, name ("Bypass") + boolValue (hostBypass), 1);
+    }
+
+    /** The plug-in's block followed by JUCE's trailer around `data`, its size
+        field as given (the data's true size unless told otherwise). */
+    inline std::string componentState (const std::string& block, const std::string& data,
+                                       std::optional<uint64_t> sizeField = {})
+    {
+        auto state = block + std::string (8, '\0') + data;
+        const auto size = sizeField.value_or ((uint64_t) data.size());
+
+        for (int i = 0; i < 8; ++i)
+            state += (char) ((size >> (8 * i)) & 0xff);
+
+        return state + identifier;
+    }
+
+    /** The plug-in's block holding these nine values (dB, the switch 0 or 1), as the plug-in writes it. */
+    inline std::string pluginBlock (const std::array<float, vo3::numParameters>& values)
+    {
+        std::ostringstream xml;
+        xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS>";
+
+        for (int parameter = 0; parameter < vo3::numParameters; ++parameter)
+        {
+            const char* id = parameter < vo3::numBands ? vo3::bands[(size_t) parameter].id
+                                                        : (parameter == vo3::levelParameter ? "level" : "bypass");
+            // As JUCE writes a number: the shortest text, with ".0" on a whole number.
+            std::ostringstream number;
+            number << values[(size_t) parameter];
+            const auto text = number.str();
+            xml << "<PARAM id=\"" << id << "\" value=\"" << text << (text.find_first_of (".e") == std::string::npos ? ".0" : "") << "\"/>";
+        }
+
+        xml << "</PARAMS>";
+        return stateBlocks::stateBlock (xml.str());
+    }
+}
