@@ -281,3 +281,18 @@ TEST_F (ComponentState, EveryCutOfThePrivatePartIsIgnored)
 
     expectTheHostCanSave();
 }
+
+TEST_F (ComponentState, AStateEndingInTheStartOfACharacterIsReadNoFurther)
+{
+    // JUCE compared its identifier by decoding the last bytes as UTF-8, which
+    // reads past the block when they end in the start of a character: the
+    // address sanitizer's tree sees that read.
+    for (const std::string end : { "\xc3", "\xe2\x82", "\xf0\x9f\x8e" })
+    {
+        const auto block = pluginBlock (blockValues);
+        restore (plugIn, block + identifier.substr (0, identifier.size() - end.size()) + end);
+        expectValues (valuesOf (plugIn), normalised (blockValues, true));
+    }
+
+    expectTheHostCanSave();
+}
