@@ -7,6 +7,7 @@
 */
 
 #include "FactoryPresets.h"
+#include "helpers/ComponentStates.h"
 #include "helpers/SameBits.h"
 #include "helpers/ToolTestSupport.h"
 
@@ -21,6 +22,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -123,6 +126,26 @@ namespace
         }
 
         return levels;
+    }
+
+    /** "VALUE track index value" lines, by track and index. */
+    std::map<int, std::map<int, double>> trackValuesIn (const std::string& output)
+    {
+        std::map<int, std::map<int, double>> values;
+        std::istringstream lines (output);
+
+        for (std::string line; std::getline (lines, line);)
+        {
+            std::istringstream words (line);
+            std::string kind;
+            int track = -1, index = -1;
+            double value = 0;
+
+            if (words >> kind >> track >> index >> value && kind == "VALUE")
+                values[track][index] = value;
+        }
+
+        return values;
     }
 
     /** "VALUE index value" lines, by index. */
@@ -287,5 +310,214 @@ INSTANTIATE_TEST_SUITE_P (FactoryPresets, ArdourPreset, ::testing::ValuesIn (ard
                               PrintTo (info.param, &name);
                               auto text = name.str();
                               std::replace_if (text.begin(), text.end(), [] (char c) { return ! std::isalnum ((unsigned char) c); }, '_');
+                              return text;
+                          });
+
+//==============================================================================
+namespace
+{
+    /** A component state damaged where JUCE's client reads it first, and what a
+        host then holds: the values of the plug-in's block, or the ones it had. */
+    struct DamagedState
+    {
+        const char* name;   // the preset's name in Ardour's menu
+        std::string state;
+        bool blockRestores;
+
+        friend void PrintTo (const DamagedState& c, std::ostream* os) { *os << c.name; }
+    };
+
+    std::string soloBoostBlock()
+    {
+        const auto& preset = *vo3::findFactoryPreset ("Solo Boost");
+        std::array<float, vo3::numParameters> values {};
+
+        for (int parameter = 0; parameter < vo3::numParameters; ++parameter)
+            values[(size_t) parameter] = preset.parameterValue (parameter);
+
+        return componentStates::pluginBlock (values);
+    }
+
+    std::vector<DamagedState> damagedStates()
+    {
+        using namespace componentStates;
+        const auto block = soloBoostBlock();
+        const auto deepTree = [] { std::string bytes; for (int i = 0; i < 100000; ++i) bytes += "t" + std::string (1, '\0') + compressedInt (0) + compressedInt (1); return bytes; }();
+
+        return {
+            { "Trailer Alone", componentState ("", "", (uint64_t) INT64_MAX).substr (8), false },
+            { "Trailer Too Large", componentState (block, privateData (false), UINT64_MAX - 30), true },
+            { "Billions Of Children", componentState (block, name (identifier) + compressedInt (0) + compressedInt (INT32_MAX)), true },
+            { "Billions Of Properties", componentState (block, name (identifier) + compressedInt (INT32_MAX)), true },
+            { "Deep Private Tree", componentState (block, deepTree), true },
+        };
+    }
+
+    std::string littleEndian (uint64_t value, int bytes)
+    {
+        std::string text;
+
+        for (int i = 0; i < bytes; ++i)
+            text += (char) ((value >> (8 * i)) & 0xff);
+
+        return text;
+    }
+
+    /** A .vstpreset (a file, or the chunk Ardour keeps in a session: the same
+        layout) with this component state in place of its own, and no other chunk. */
+    std::string withComponentState (const std::string& preset, const std::string& state)
+    {
+        constexpr uint64_t dataStart = 48;   // "VST3", the version, the class ID, the list's offset
+        return preset.substr (0, 40) + littleEndian (dataStart + state.size(), 8) + state
+               + "List" + littleEndian (1, 4) + "Comp" + littleEndian (dataStart, 8) + littleEndian (state.size(), 8);
+    }
+
+    std::string readFile (const std::string& path)
+    {
+        std::ifstream in (path, std::ios::binary);
+        return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+    }
+
+    void writeFile (const std::string& path, const std::string& bytes)
+    {
+        std::ofstream (path, std::ios::binary) << bytes;
+    }
+
+    /** Solo Boost's values, or the defaults, in Ardour's normalised form, in host order. */
+    std::vector<double> normalisedValues (bool soloBoost)
+    {
+        const auto& preset = *vo3::findFactoryPreset ("Solo Boost");
+        std::vector<double> values;
+
+        for (int parameter = 0; parameter < vo3::numParameters; ++parameter)
+        {
+            const auto dB = soloBoost ? preset.parameterValue (parameter) : 0.0f;
+            values.push_back (parameter == vo3::bypassParameter ? dB : (dB - vo3::minimumDb) / (vo3::maximumDb - vo3::minimumDb));
+        }
+
+        return values;
+    }
+
+    /** The values a damaged state leaves: Solo Boost's, or the defaults; the host's bypass off. */
+    void expectValues (const std::map<int, double>& values, bool soloBoost)
+    {
+        ASSERT_EQ (values.size(), 10u);
+        const auto expected = normalisedValues (soloBoost);
+
+        for (int parameter = 0; parameter < vo3::numParameters; ++parameter)
+            EXPECT_NEAR (values.at (parameter), expected[(size_t) parameter], 1.0e-6) << "parameter " << parameter;
+
+        EXPECT_EQ (values.at (9), 0.0) << "the host's bypass";
+    }
+
+    /** The saved plug-in state in an Ardour session file: the text between <chunk> and </chunk>. */
+    std::pair<size_t, size_t> chunkIn (const std::string& session)
+    {
+        const auto start = session.find ("<chunk>");
+        const auto end = session.find ("</chunk>");
+
+        if (start == std::string::npos || end == std::string::npos || end < start)
+            return { std::string::npos, 0 };
+
+        return { start + 7, end - start - 7 };
+    }
+
+    std::string fromBase64 (const std::string& text)
+    {
+        juce::MemoryOutputStream bytes;
+        juce::Base64::convertFromBase64 (bytes, juce::String (text).trim());
+        return { static_cast<const char*> (bytes.getData()), bytes.getDataSize() };
+    }
+}
+
+TEST (Ardour, DamagedVst3PresetsInThePresetFolderLoadWhatTheyCanAndTheSessionStillSaves)
+{
+    // Each once took Ardour down through JUCE's reading of its own trailer:
+    // a crash, a hang or an allocation of gigabytes.
+    ArdourHome home;
+    ASSERT_NO_FATAL_FAILURE (home.installVst3());
+
+    const auto folder = home.folder + "/.vst3/presets/Dezovod Vovuda/VO-3 EQ/";
+    const auto factory = readFile (folder + "Solo Boost.vstpreset");
+    ASSERT_FALSE (factory.empty());
+
+    const auto cases = damagedStates();
+    std::string names;
+
+    for (const auto& damaged : cases)
+    {
+        writeFile (folder + damaged.name + ".vstpreset", withComponentState (factory, damaged.state));
+        names += (names.empty() ? "" : "|") + std::string (damaged.name);
+    }
+
+    int status = -1;
+    const auto output = ArdourHome::run (home.environment() + "VO3_PRESETS='" + names + "' timeout 120 ardour7-lua '"
+                                         VO3_ARDOUR_SCRIPTS "/damaged-presets.lua'", &status);
+    ASSERT_EQ (status, 0) << output.substr (0, 4000);
+    EXPECT_NE (output.find ("SAVED"), std::string::npos) << output.substr (0, 4000);
+
+    const auto values = trackValuesIn (output);
+    ASSERT_EQ (values.size(), cases.size()) << output.substr (0, 4000);
+
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        SCOPED_TRACE (cases[i].name);
+        expectValues (values.at ((int) i + 1), cases[i].blockRestores);
+    }
+}
+
+class ArdourDamagedSession : public ::testing::TestWithParam<DamagedState> {};
+
+TEST_P (ArdourDamagedSession, ReopensWithTheValuesItsValidPartsHoldAndSavesAgain)
+{
+    ArdourHome home;
+    ASSERT_NO_FATAL_FAILURE (home.installVst3());
+    const auto script = std::string ("timeout 120 ardour7-lua '" VO3_ARDOUR_SCRIPTS "/vst3-session.lua'");
+
+    std::string soloBoost;
+
+    for (const auto value : normalisedValues (true))
+        soloBoost += std::to_string (value) + " ";
+
+    int status = -1;
+    auto output = ArdourHome::run (home.environment() + "VO3_STEP=save VO3_VALUES='" + soloBoost + "' " + script, &status);
+    ASSERT_EQ (status, 0) << output.substr (0, 4000);
+
+    // The session's saved plug-in state, damaged as a disk or an editor might.
+    const auto sessionFile = home.folder + "/session/vo3.ardour";
+    auto session = readFile (sessionFile);
+    const auto [start, length] = chunkIn (session);
+    ASSERT_NE (start, std::string::npos) << "no plug-in state in the session";
+
+    const auto saved = fromBase64 (session.substr (start, length));
+    ASSERT_GT (saved.size(), 48u);
+    const auto damaged = withComponentState (saved, GetParam().state);
+    session.replace (start, length, juce::Base64::toBase64 (damaged.data(), damaged.size()).toStdString());
+    writeFile (sessionFile, session);
+
+    output = ArdourHome::run (home.environment() + "VO3_STEP=reopen " + script, &status);
+    ASSERT_EQ (status, 0) << output.substr (0, 4000);
+    EXPECT_NE (output.find ("SAVED"), std::string::npos) << output.substr (0, 4000);
+
+    // Ardour sets the values it keeps beside the plug-in's state, then hands
+    // the plug-in its state and takes the values the plug-in then has: Solo
+    // Boost's from the block, or, when no block can be read, the new
+    // instance's own.
+    auto values = valuesIn (output);
+    expectValues ({ values.begin(), values.end() }, GetParam().blockRestores);
+
+    // Saved again, the plug-in's state is whole: JUCE's trailer ends it.
+    session = readFile (sessionFile);
+    const auto [again, againLength] = chunkIn (session);
+    ASSERT_NE (again, std::string::npos);
+    const auto resaved = fromBase64 (session.substr (again, againLength));
+    EXPECT_NE (resaved.find (componentStates::identifier), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P (Damage, ArdourDamagedSession, ::testing::ValuesIn (damagedStates()),
+                          [] (const auto& info)
+                          {
+                              std::string text = info.param.name;
+                              std::replace (text.begin(), text.end(), ' ', '_');
                               return text;
                           });
