@@ -55,7 +55,7 @@ namespace
         auto* forComponent = new MemoryStream (const_cast<char*> (bytes.data()), (TSize) bytes.size());
         auto* forController = new MemoryStream (const_cast<char*> (bytes.data()), (TSize) bytes.size());
         EXPECT_EQ (plugIn.component->setState (forComponent), kResultOk);
-        plugIn.controller->setComponentState (forController);   // JUCE's answers "not implemented", having taken it
+        EXPECT_EQ (plugIn.controller->setComponentState (forController), kResultOk);
         forComponent->release();
         forController->release();
     }

@@ -64,7 +64,7 @@ namespace
             if (part == plugIn.component)
                 plugIn.component->setState (stream);
             else
-                plugIn.controller->setComponentState (stream);
+                EXPECT_EQ (plugIn.controller->setComponentState (stream), kResultOk) << "a host then reads the values itself";
 
             stream->release();
         }
