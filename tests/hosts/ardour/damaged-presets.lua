@@ -2,9 +2,8 @@
 
 -- The VO-3 EQ VST3 on a stereo track of its own for each preset named in
 -- VO3_PRESETS (separated by "|"), each picked by name as Ardour's preset menu
--- picks it: presets the tests damaged. Once the engine has run, prints each
--- pedal's values ("VALUE track index value", tracks from 1), saves the
--- session and says so.
+-- picks it: presets the tests damaged. Prints each pedal's values ("VALUE
+-- track index value", tracks from 1), saves the session and says so.
 
 AudioEngine:set_backend ("None (Dummy)", "", "")
 local session = create_session (os.getenv ("VO3_SESSION_DIR"), "vo3", 48000)
@@ -18,13 +17,6 @@ for name in string.gmatch (os.getenv ("VO3_PRESETS"), "[^|]+") do
     assert (not pedal:isnil (), "no VO-3 EQ")
     track:add_processor_by_index (pedal, 0, nil, true)
     pedals[#pedals + 1] = pedal
-end
-
--- The pedal tells Ardour of the new values once loading is done: a moment of audio later they are in.
-local target = session:engine ():processed_samples () + 4800
-
-while session:engine ():processed_samples () < target do
-    ARDOUR.LuaAPI.usleep (20000)
 end
 
 for track, pedal in ipairs (pedals) do

@@ -4,7 +4,7 @@
 -- Ardour's plug-in selector does, between the test programme and the test
 -- recorder; the transport rolled over the first second and the recorder's
 -- samples printed, exactly (hexadecimal floats). Prints the values too, as
--- Ardour's controls show them once the pedal has played.
+-- Ardour's controls show them once the preset is loaded.
 --
 -- VO3_FORMAT is LV2 (the mono plug-in on a mono track, the stereo one on a
 -- stereo track) or VST3; VO3_CHANNELS the track's channels, 1 or 2.
@@ -38,6 +38,11 @@ end
 assert (not pedal:isnil (), "no VO-3 EQ")
 track:add_processor_by_index (pedal, 1, nil, true)
 
+-- As Ardour's controls show them the moment the preset is picked.
+for index = 0, 9 do
+    print ("VALUE", index, ARDOUR.LuaAPI.get_processor_param (pedal, index))
+end
+
 local recorder = ARDOUR.LuaAPI.new_luaproc (session, "VO3 Test Recorder")
 assert (not recorder:isnil (), "no test recorder")
 track:add_processor_by_index (recorder, 2, nil, true)
@@ -53,10 +58,6 @@ end
 
 -- The pedal glides to the preset from its defaults, on silence: a second of audio settles it.
 runAudio (48000)
-
-for index = 0, 9 do
-    print ("VALUE", index, ARDOUR.LuaAPI.get_processor_param (pedal, index))
-end
 
 session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
 
