@@ -150,6 +150,67 @@ INSTANTIATE_TEST_SUITE_P (Table, Vo3RenderInputs, ::testing::Values (
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
+/** MP3s as other programs make them: sox and ffmpeg without a Xing header
+    (the stream does not count its frames, so the length a decoder gives
+    before decoding is a guess from the file's size) and ffmpeg with one. */
+struct Mp3Maker
+{
+    const char* name;
+    const char* command;   // IN and OUT stand for the files
+
+    friend void PrintTo (const Mp3Maker& maker, std::ostream* os) { *os << maker.name; }
+};
+
+class Vo3RenderMp3 : public ::testing::TestWithParam<Mp3Maker>
+{
+protected:
+    void SetUp() override
+    {
+        writeAudio (files["tone.wav"], SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, integerNoise (2 * 3 * 44100, 16, 0.3));
+        auto command = std::string (GetParam().command) + " > /dev/null 2>&1";
+        command.replace (command.find ("IN"), 2, "'" + files["tone.wav"] + "'");
+        command.replace (command.find ("OUT"), 3, "'" + files["in.mp3"] + "'");
+        ASSERT_EQ (std::system (command.c_str()), 0) << command;
+    }
+
+    Workspace files;
+};
+
+TEST_P (Vo3RenderMp3, WholeRendersAllThatDecodesAsFromAPipe)
+{
+    const auto run = runTool ({ "render", files["in.mp3"], files["file.wav"] });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+
+    RunOptions piped;
+    piped.input = files.read ("in.mp3");
+    const auto fromPipe = runTool ({ "render", "-", files["pipe.wav"] }, piped);
+    ASSERT_EQ (fromPipe.exitCode, 0) << fromPipe.err;
+
+    const auto rendered = readAudio (files["file.wav"]);
+    EXPECT_GE (rendered.frames, 3 * 44100);
+    EXPECT_EQ (rendered.integers, readAudio (files["pipe.wav"]).integers);
+}
+
+TEST_P (Vo3RenderMp3, CutShortStopsWithAClearErrorAndWritesNothing)
+{
+    const auto bytes = files.read ("in.mp3");
+    juce::File (juce::String (files["cut.mp3"])).replaceWithData (bytes.data(), bytes.size() * 6 / 10);
+    juce::File (juce::String (files["in.mp3"])).deleteFile();
+    juce::File (juce::String (files["tone.wav"])).deleteFile();
+
+    const auto run = runTool ({ "render", files["cut.mp3"], files["out.wav"] });
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_NE (run.err.find ("is cut short"), std::string::npos) << run.err;
+    EXPECT_EQ (files.names(), (std::vector<std::string> { "cut.mp3" }));
+}
+
+INSTANTIATE_TEST_SUITE_P (Encoders, Vo3RenderMp3, ::testing::Values (
+    Mp3Maker { "Sox", "sox IN OUT" },
+    Mp3Maker { "FfmpegWithoutXing", "ffmpeg -nostdin -y -i IN -write_xing 0 OUT" },
+    Mp3Maker { "FfmpegWithXing", "ffmpeg -nostdin -y -i IN OUT" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
 namespace
 {
     /** A small file system that fills up: a tmpfs where mounting is allowed. */

@@ -251,6 +251,9 @@ namespace vo3cli
         {
             file = sf_open_fd (STDIN_FILENO, SFM_READ, &info, SF_FALSE);
             streamed = true;
+
+            // What arrives cannot be looked through first: an MP3's length is what decodes.
+            lengthEstimated = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
             return;
         }
 
@@ -262,18 +265,29 @@ namespace vo3cli
         file = sf_open_virtual (&wholeInput->io, SFM_READ, &info, wholeInput.get());
     }
 
-    void AudioInput::checkNotCutShort (int fd) const
+    void AudioInput::checkNotCutShort (int fd)
     {
         if (shorterThanItsHeaderSays (fd))
             throw Failure { shownName + " is cut short: it holds less audio than its header declares" };
 
         if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG && oggStreamIsCut (fd))
             throw Failure { shownName + " is cut short: its Ogg stream ends before its last page" };
+
+        if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG)
+        {
+            const auto length = mpegLengthOf (fd);
+
+            if (length.cutShort)
+                throw Failure { shownName + " is cut short: it ends inside its last MPEG frame" };
+
+            // Without a count of its own, its length is whatever decodes to the end.
+            lengthEstimated = ! length.counted;
+        }
     }
 
     std::optional<int64_t> AudioInput::declaredFrames() const
     {
-        if (info.frames <= 0 || info.frames >= SF_COUNT_MAX / 2)
+        if (lengthEstimated || info.frames <= 0 || info.frames >= SF_COUNT_MAX / 2)
             return {};
 
         // A stream written without knowing its length declares a huge one

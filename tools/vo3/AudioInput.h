@@ -55,7 +55,7 @@ namespace vo3cli
     private:
         void openFile();
         void openStandardInput();
-        void checkNotCutShort (int fd) const;
+        void checkNotCutShort (int fd);
 
         std::string shownName, path;
         SF_INFO info {};
@@ -63,6 +63,7 @@ namespace vo3cli
         Encoding sampleEncoding;
         Metadata tags;
         bool streamed = false;   // read as it arrives from a pipe
+        bool lengthEstimated = false;   // the frames libsndfile gives are a guess: an MP3 that does not count its own
         int64_t framesRead = 0;
         std::vector<int32_t> interleavedIntegers;
         std::vector<float> interleavedFloats;
