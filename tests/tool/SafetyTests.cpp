@@ -419,3 +419,44 @@ TEST (Vo3Plugin, ADamagedLibraryIsReportedNotACrash)
     EXPECT_EQ (run.errLine().rfind ("vo3: " + copy.getFullPathName().toStdString() + " is damaged", 0), 0u) << run.err;
     EXPECT_FALSE (isRegularFile (files["out.wav"]));
 }
+
+//==============================================================================
+namespace
+{
+    /** The plug-in binary a run of vo3 loaded, as the dynamic loader reports it. */
+    std::string loadedPlugIn (const std::string& loaderReport)
+    {
+        const auto end = loaderReport.find ("VO-3 EQ.so [");
+        const auto at = end == std::string::npos ? std::string::npos : loaderReport.rfind ("file=", end);
+        return at == std::string::npos ? std::string() : loaderReport.substr (at + 5, end + 10 - at - 5);
+    }
+}
+
+TEST (Vo3Installed, LoadsThePlugInInstalledForItAndNeverTheOneOfTheBuildItCameFrom)
+{
+    // Installed for one user, as build-and-install.sh installs it, while the
+    // build folder it was made in is still there.
+    Workspace home;
+    const auto tool = RunOptions().executable;
+    ASSERT_EQ (std::system (("mkdir -p '" + home["bin"] + "' '" + home[".vst3"] + "' && cp '" + tool + "' '" + home["bin"] + "/vo3' && cp -R '"
+                             + bundlePath().toStdString() + "' '" + home[".vst3"] + "/'").c_str()), 0);
+
+    RunOptions installed;
+    installed.withPlugin = false;
+    installed.executable = home["bin"] + "/vo3";
+    installed.environment = { "HOME=" + home.folder, "LD_DEBUG=files" };
+    const auto run = runTool ({ "preset", "show", "flat" }, installed);
+    ASSERT_EQ (run.exitCode, 0) << run.err.substr (0, 2000);
+    EXPECT_EQ (loadedPlugIn (run.err), home[".vst3"] + "/VO-3 EQ.vst3/Contents/x86_64-linux/VO-3 EQ.so");
+
+    // The build's own vo3 takes the build's own bundle first.
+    if (tool == VO3_TOOL_PATH)
+    {
+        RunOptions built;
+        built.withPlugin = false;
+        built.environment = installed.environment;
+        const auto fromTheBuild = runTool ({ "preset", "show", "flat" }, built);
+        ASSERT_EQ (fromTheBuild.exitCode, 0) << fromTheBuild.err.substr (0, 2000);
+        EXPECT_EQ (loadedPlugIn (fromTheBuild.err), bundlePath().toStdString() + "/Contents/x86_64-linux/VO-3 EQ.so");
+    }
+}

@@ -14,8 +14,9 @@ namespace vo3cli
     namespace
     {
         const OptionSpec pluginOption { "plugin", 0, "PATH",
-            "the VO-3 EQ.vst3 bundle to load: by default the one this build made, else ~/.vst3/VO-3 EQ.vst3, "
-            "else the system's (/usr/lib/vst3)" };
+            "the VO-3 EQ.vst3 bundle to load: by default the one installed beside vo3 (../lib/vst3), else "
+            "~/.vst3/VO-3 EQ.vst3, else the system's (/usr/lib/vst3); a vo3 still in its build folder tries that "
+            "build's own first" };
         const OptionSpec presetOption { "preset", 0, "PRESET",
             "start from the settings in a preset: a factory preset by name, in any letter case ('vo3 preset list' "
             "shows them), else a preset file (the plug-in's own .preset, or a .vstpreset saved by a VST3 host; "

@@ -20,17 +20,21 @@ namespace vo3cli
             return chosen.getFullPathName().toStdString();
         }
 
+        // The bundle this build made is for the vo3 this build made: a copy
+        // installed elsewhere keeps that path compiled in, and must never load
+        // from a build folder that happens to be there still.
         const auto bundleName = "VO-3 EQ.vst3";
+        const auto program = executablePath();
         const juce::File candidates[] = {
-            juce::File (executablePath()).getParentDirectory().getSiblingFile ("lib").getChildFile ("vst3").getChildFile (bundleName),
-            juce::File (VO3_DEFAULT_BUNDLE),
+            juce::File (program).getParentDirectory().getSiblingFile ("lib").getChildFile ("vst3").getChildFile (bundleName),
+            program == VO3_BUILT_TOOL ? juce::File (VO3_DEFAULT_BUNDLE) : juce::File(),
             juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3").getChildFile (bundleName),
             juce::File ("/usr/lib/vst3").getChildFile (bundleName),
             juce::File ("/usr/local/lib/vst3").getChildFile (bundleName),
         };
 
         for (const auto& candidate : candidates)
-            if (candidate.isDirectory())
+            if (candidate != juce::File() && candidate.isDirectory())
                 return candidate.getFullPathName().toStdString();
 
         throw Failure { "no VO-3 EQ bundle found: install it with scripts/build-and-install.sh, or name one with --plugin" };
