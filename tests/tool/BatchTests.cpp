@@ -72,6 +72,33 @@ TEST (Vo3Batch, TwoInputsThatWouldWriteOneFileNeverOverwriteEachOther)
     EXPECT_EQ (files.read ("out/take.wav"), before);
 }
 
+TEST (Vo3Batch, AFileAlreadyInTheFolderIsLeftAsItIsUnlessTold)
+{
+    // `vo3 render a/*.wav -o a --type flac`, where a/riff.flac is another recording.
+    Workspace files;
+    juce::File (juce::String (files["a"])).createDirectory();
+    writeNoise (files["a/riff.wav"], 4000, 1);
+    writeNoise (files["a/solo.wav"], 5000, 2);
+    writeAudio (files["a/riff.flac"], SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 1, integerNoise (3000, 16, 0.5, 3));
+    const auto recording = files.read ("a/riff.flac");
+
+    const auto run = runTool ({ "render", files["a/riff.wav"], files["a/solo.wav"], "-o", files["a"], "--type", "flac", "--bypass" });
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_NE (run.err.find ("vo3: cannot write " + files["a/riff.flac"] + " for " + files["a/riff.wav"]
+                             + ": a file of that name is there already, and is left as it is (--overwrite replaces it)"),
+               std::string::npos) << run.err;
+    EXPECT_NE (run.err.find ("vo3: 1 rendered, 1 failed"), std::string::npos) << run.err;
+    EXPECT_EQ (files.read ("a/riff.flac"), recording);
+    EXPECT_EQ (readAudio (files["a/solo.flac"]).integers, readAudio (files["a/solo.wav"]).integers);
+
+    // Told to, it replaces both: the one it found and the one it wrote before.
+    const auto again = runTool ({ "render", files["a/riff.wav"], files["a/solo.wav"], "-o", files["a"], "--type", "flac", "--bypass",
+                                  "--overwrite" });
+    ASSERT_EQ (again.exitCode, 0) << again.err;
+    EXPECT_EQ (readAudio (files["a/riff.flac"]).integers, readAudio (files["a/riff.wav"]).integers);
+    EXPECT_EQ (files.names(), (std::vector<std::string> { "a" }));
+}
+
 TEST (Vo3Batch, FilesRenderedAtOnceAreTheSameBitsAndAreReportedInTheOrderGiven)
 {
     Workspace files;

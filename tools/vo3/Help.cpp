@@ -68,7 +68,8 @@ namespace vo3cli
                   "each file is reported in the order given, a file that fails is reported and the others "
                   "go on, and a summary follows. Two inputs that would write the same file in FOLDER (the "
                   "same name, or the same stem under --type) are never let overwrite each other: the later "
-                  "one is refused, as is an output that is another input of the batch.\n\n"
+                  "one is refused, as is an output that is another input of the batch, and one that would "
+                  "replace a file already in FOLDER (unless --overwrite).\n\n"
                   "A render that takes over a second shows its progress on standard error when that is a "
                   "terminal: the file, how far it is and the time left.",
                   true,
@@ -81,6 +82,7 @@ namespace vo3cli
                     { "tail", 0, "", "go on after the input ends until the filters' ring-out falls below -120 dBFS" },
                     { "block", 0, "N", "the host block size, 1 to 65536 samples; default 512" },
                     { "jobs", 'j', "N", "with -o, render N files at once; default: one per processor core" },
+                    { "overwrite", 0, "", "with -o, replace files of the same names already in FOLDER" },
                     { "quiet", 'q', "", "show no progress" },
                     presetOption, savePresetOption, pluginOption, helpOption },
                   { "vo3 render guitar.wav guitar-eq.wav --band800 -4 --band3200 6 --level -2",

@@ -55,8 +55,9 @@ namespace vo3cli
         }
 
         /** Every IN into FOLDER. No two files of a batch may write one output,
-            and no output may be another file of the batch: the later file is
-            refused, and the batch goes on without it. */
+            no output may be another file of the batch, and a file already in
+            FOLDER is left as it is unless --overwrite says otherwise: the file
+            that would write it is refused, and the batch goes on without it. */
         std::vector<PlannedFile> planBatch (const Arguments& args)
         {
             const auto folder = args.get ("output-folder");
@@ -90,6 +91,9 @@ namespace vo3cli
                 else if (const auto earlier = writtenBy.find (identity); earlier != writtenBy.end())
                     file.refusal = "cannot write " + out + " for " + in + ": " + earlier->second
                                  + " is rendered there in this batch (give the two files different names)";
+                else if (! args.has ("overwrite") && identity != out)
+                    file.refusal = "cannot write " + out + " for " + in + ": a file of that name is there already, "
+                                 "and is left as it is (--overwrite replaces it)";
                 else
                     writtenBy.emplace (identity, in);
 
