@@ -93,7 +93,9 @@ INSTANTIATE_TEST_SUITE_P (Table, Vo3RenderOutputs, ::testing::Values (
         }, "Permission denied", true },
     RefusedOutput { "MissingFolder", [] (const Workspace&) { return std::string ("/nonexistent/out.wav"); }, "no such folder" },
     RefusedOutput { "FormatNotWritten", [] (const Workspace& files) { return files["out.m4a"]; }, ".m4a is not a format vo3 writes (wav, aiff, flac, ogg, opus or mp3)" },
-    RefusedOutput { "NoFormatAtAll", [] (const Workspace& files) { return files["out.txt"]; }, ".txt is not a format vo3 writes" }),
+    RefusedOutput { "NoFormatAtAll", [] (const Workspace& files) { return files["out.txt"]; }, ".txt is not a format vo3 writes" },
+    RefusedOutput { "OpusAtARateItsEncoderRefuses", [] (const Workspace& files) { return files["out.opus"]; },
+                    "is at 44100 Hz, and opus takes only 8000, 12000, 16000, 24000 or 48000 Hz (vo3 does not resample" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (Vo3RenderOutputs, ALinkIsFollowedToItsFileAndAnExistingFileKeepsItsPermissions)

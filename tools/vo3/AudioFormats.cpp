@@ -16,8 +16,10 @@ namespace vo3cli
                 { "aiff", SF_FORMAT_AIFF, 0,                           { 8, 16, 24, 32 }, true,  false, { "aif", "aiff", "aifc" } },
                 { "flac", SF_FORMAT_FLAC, 0,                           { 8, 16, 24 },     false, true,  { "flac" } },
                 { "ogg",  SF_FORMAT_OGG,  SF_FORMAT_VORBIS,            {},                false, true,  { "ogg", "oga" } },
-                { "opus", SF_FORMAT_OGG,  SF_FORMAT_OPUS,              {},                false, true,  { "opus" } },
-                { "mp3",  SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_III,    {},                false, true,  { "mp3" } },
+                { "opus", SF_FORMAT_OGG,  SF_FORMAT_OPUS,              {},                false, true,  { "opus" },
+                  { 8000, 12000, 16000, 24000, 48000 } },
+                { "mp3",  SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_III,    {},                false, true,  { "mp3" },
+                  { 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000 } },
             };
             return formats;
         }
@@ -151,5 +153,11 @@ namespace vo3cli
         info.channels = channels;
         info.format = format.major | subtypeFor (format, encoding);
         return sf_format_check (&info) != 0;
+    }
+
+    bool OutputFormat::takesRate (double rate) const
+    {
+        return sampleRates.empty() || std::find (sampleRates.begin(), sampleRates.end(), (int) rate) != sampleRates.end()
+                                          && (double) (int) rate == rate;
     }
 }

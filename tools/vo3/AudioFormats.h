@@ -20,8 +20,12 @@ namespace vo3cli
         bool holdsFloat;
         bool streams;            // libsndfile writes it to a pipe
         std::vector<std::string> extensions;
+        std::vector<int> sampleRates;   // the only rates its encoder takes; empty for any
 
         bool isLossy() const { return lossySubtype != 0; }
+
+        /** Whether its encoder takes audio at this rate (vo3 never resamples). */
+        bool takesRate (double rate) const;
     };
 
     /** The output format named (wav, flac, ...) or with that extension (aif, oga, ...), or null. */

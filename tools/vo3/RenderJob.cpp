@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 namespace vo3cli
 {
@@ -97,6 +98,27 @@ namespace vo3cli
         }
     }
 
+    namespace
+    {
+        std::string describeRate (double rate)
+        {
+            std::ostringstream text;
+            text << rate << " Hz";
+            return text.str();
+        }
+
+        /** "8000, 12000 or 48000 Hz". */
+        std::string listOfRates (const std::vector<int>& rates)
+        {
+            std::string text;
+
+            for (size_t i = 0; i < rates.size(); ++i)
+                text += (i == 0 ? "" : i + 1 == rates.size() ? " or " : ", ") + std::to_string (rates[i]);
+
+            return text + " Hz";
+        }
+    }
+
     //==============================================================================
     RenderJob::RenderJob (const Arguments& arguments, const std::string& inputPath, const std::string& outputPath)
         : args (arguments), in (inputPath), out (outputPath), blockSize (arguments.whole ("block", 512, 1, 65536))
@@ -143,6 +165,11 @@ namespace vo3cli
             throw Failure { input->name() + " has " + std::to_string (input->channels()) + " channels: VO-3 EQ takes mono or stereo" };
 
         const auto settings = chooseOutputSettings();
+
+        if (! settings.format->takesRate (input->sampleRate()))
+            throw Failure { "cannot write " + out + ": " + input->name() + " is at " + describeRate (input->sampleRate()) + ", and "
+                            + settings.format->name + " takes only " + listOfRates (settings.format->sampleRates)
+                            + " (vo3 does not resample: choose another --type, or resample the input first)" };
 
         pedal = std::make_unique<Pedal> (bundle, input->sampleRate(), blockSize, input->channels());
         pedal->apply (args);
