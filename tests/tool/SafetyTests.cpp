@@ -286,6 +286,29 @@ TEST (Vo3RenderInterrupted, RemovesItsTemporaryFileAndEndsAsTheSignalAsks)
     }
 }
 
+TEST (Vo3SavePreset, ThatCannotBeSavedStopsTheCommandBeforeItWritesAnything)
+{
+    Workspace files;
+    writeNoise (files["in.wav"]);
+    juce::File (juce::String (files["out"])).createDirectory();
+    const auto preset = files["missing/warm.preset"];
+
+    const std::vector<std::vector<std::string>> commands {
+        { "render", files["in.wav"], files["out.wav"], "--band100", "3", "--save-preset", preset },
+        { "render", files["in.wav"], "-o", files["out"], "--band100", "3", "--save-preset", preset },
+        { "response", "--png", files["plot.png"], "--csv", files["plot.csv"], "--band100", "3", "--save-preset", preset },
+    };
+
+    for (const auto& command : commands)
+    {
+        const auto run = runTool (command);
+        EXPECT_EQ (run.exitCode, 1) << command[0];
+        EXPECT_EQ (run.errLine(), "vo3: cannot write " + preset + ": no such folder") << run.err;
+        EXPECT_EQ (files.names(), (std::vector<std::string> { "in.wav", "out" })) << command[0] << ": nothing written";
+        EXPECT_EQ (juce::File (juce::String (files["out"])).getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    }
+}
+
 TEST (Vo3RenderInterrupted, EvenTheMomentItsTemporaryFileAppearsLeavesNothing)
 {
     // The signal arrives inside the very call that creates the file, before

@@ -192,27 +192,32 @@ namespace vo3cli
             throw Failure { given + " is in place, but its folder cannot be synced to make that last: " + std::strerror (error) };
     }
 
-    void writeWholeFile (const std::string& path, const void* data, size_t size)
+    std::unique_ptr<OutputTarget> writeBeside (const std::string& path, const void* data, size_t size)
     {
-        OutputTarget target (path);
+        auto target = std::make_unique<OutputTarget> (path);
         const auto* bytes = static_cast<const char*> (data);
 
         while (size > 0)
         {
-            const auto written = write (target.fd(), bytes, size);
+            const auto written = write (target->fd(), bytes, size);
 
             if (written < 0)
             {
                 if (errno == EINTR)
                     continue;
 
-                throw target.writeFailure (errno);
+                throw target->writeFailure (errno);
             }
 
             bytes += written;
             size -= (size_t) written;
         }
 
-        target.commit();
+        return target;
+    }
+
+    void writeWholeFile (const std::string& path, const void* data, size_t size)
+    {
+        writeBeside (path, data, size)->commit();
     }
 }

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -56,6 +57,12 @@ namespace vo3cli
 
     /** A whole file written through an OutputTarget. */
     void writeWholeFile (const std::string& path, const void* data, size_t size);
+
+    /** The same, written to its temporary file beside `path` but not yet
+        moved into place: its commit() does that, and a target never committed
+        leaves nothing. For a command that writes several files, each only if
+        all of them can be written. */
+    std::unique_ptr<OutputTarget> writeBeside (const std::string& path, const void* data, size_t size);
 
     /** True when both paths name the same existing file. */
     bool sameFile (const std::string& a, const std::string& b);

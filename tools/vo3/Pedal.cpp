@@ -152,13 +152,13 @@ namespace vo3cli
 
     bool Pedal::bypassed() const { return parameter ("Bypass").getValue() > 0.5f; }
 
-    void Pedal::savePreset (const std::string& file)
+    std::unique_ptr<OutputTarget> Pedal::writePresetBeside (const std::string& file)
     {
         const auto state = extensionOf (file) == "vstpreset" ? vo3host::vstPreset (*plugin) : vo3host::processorState (*plugin);
 
         if (state.isEmpty())
             throw Failure { "the plug-in gave no state to save" };
 
-        writeWholeFile (file, state.getData(), state.getSize());
+        return writeBeside (file, state.getData(), state.getSize());
     }
 }

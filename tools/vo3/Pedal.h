@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CommandLine.h"
+#include "OutputTarget.h"
 #include "hosting/PluginHost.h"
 
 #include <array>
@@ -45,8 +46,12 @@ namespace vo3cli
         std::array<float, numSettings> valuesDb() const;
         bool bypassed() const;
 
-        /** A .vstpreset if the name ends so, else the plug-in's own preset. */
-        void savePreset (const std::string& file);
+        /** A .vstpreset if the name ends so, else the plug-in's own preset,
+            written beside `file`: its commit() moves it into place. */
+        std::unique_ptr<OutputTarget> writePresetBeside (const std::string& file);
+
+        /** The same, moved into place at once. */
+        void savePreset (const std::string& file) { writePresetBeside (file)->commit(); }
 
     private:
         juce::AudioProcessorParameter& parameter (const juce::String& name) const;

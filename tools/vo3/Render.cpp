@@ -317,14 +317,18 @@ namespace vo3cli
             std::optional<Failure> mistake;
         };
 
-        void savePresetIfAsked (const Arguments& args, const std::string& bundle)
+        /** The preset --save-preset asks for, written beside its place before
+            anything is rendered, so that one that cannot be saved stops the
+            command before it writes a file; moved into place once every file
+            has rendered. Null when none is asked for. */
+        std::unique_ptr<OutputTarget> presetWrittenBeside (const Arguments& args, const std::string& bundle)
         {
             if (! args.has ("save-preset"))
-                return;
+                return {};
 
             Pedal pedal (bundle, 48000.0, 512, 2);
             pedal.apply (args);
-            pedal.savePreset (args.get ("save-preset"));
+            return pedal.writePresetBeside (args.get ("save-preset"));
         }
     }
 
@@ -357,14 +361,15 @@ namespace vo3cli
             files.push_back ({ std::make_unique<RenderJob> (args, args.positional[0], args.positional[1]), {} });
         }
 
+        const auto preset = presetWrittenBeside (args, bundle);
         BatchRun run (files, batch ? atOnce : 1, batch, args.has ("quiet"));
         const auto failed = run.run (bundle);
 
         if (batch)
             std::cerr << "vo3: " << (int) args.positional.size() - failed << " rendered, " << failed << " failed" << std::endl;
 
-        if (failed == 0)
-            savePresetIfAsked (args, bundle);
+        if (failed == 0 && preset != nullptr)
+            preset->commit();
 
         return failed == 0 ? 0 : 1;
     }

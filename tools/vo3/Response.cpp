@@ -111,6 +111,13 @@ namespace vo3cli
         pedal.prepare();
         pedal.settle();
 
+        // Every file is written beside its place first, and all are moved
+        // into place only once each could be written.
+        std::vector<std::unique_ptr<OutputTarget>> written;
+
+        if (args.has ("save-preset"))
+            written.push_back (pedal.writePresetBeside (args.get ("save-preset")));
+
         std::vector<ResponsePoint> points;
 
         for (auto hz : frequenciesFor (sampleRate))
@@ -126,7 +133,7 @@ namespace vo3cli
                 csv << std::setprecision (3) << point.frequencyHz << "," << std::setprecision (4) << point.gainDb << "\n";
 
             const auto text = csv.str();
-            writeWholeFile (args.get ("csv"), text.data(), text.size());
+            written.push_back (writeBeside (args.get ("csv"), text.data(), text.size()));
         }
 
         if (args.has ("png"))
@@ -141,11 +148,11 @@ namespace vo3cli
             const auto image = drawResponsePlot (points, title.str(), subtitle, scale);
             juce::MemoryOutputStream png;
             juce::PNGImageFormat().writeImageToStream (image, png);
-            writeWholeFile (args.get ("png"), png.getData(), png.getDataSize());
+            written.push_back (writeBeside (args.get ("png"), png.getData(), png.getDataSize()));
         }
 
-        if (args.has ("save-preset"))
-            pedal.savePreset (args.get ("save-preset"));
+        for (auto& file : written)
+            file->commit();
 
         return 0;
     }
