@@ -3,6 +3,7 @@
 #include "helpers/ToolTestSupport.h"
 #include "dsp/ChannelDefinition.h"
 #include "FactoryPresets.h"
+#include "vo3/Help.h"
 
 #include <complex>
 #include <map>
@@ -317,6 +318,25 @@ INSTANTIATE_TEST_SUITE_P (Table, Vo3CommandLine, ::testing::Values (
     UsageCase { "UnknownCommand", { "mix", "IN" }, "unknown command \"mix\" (see 'vo3 --help')" },
     UsageCase { "HelpForNothing", { "help", "mix" }, "no command \"mix\"" }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (Vo3CommandLine, TheExitStatusesAreOneListInTheHelpTheManualPageAndTheDocuments)
+{
+    // Compared with the lines joined: each wraps the sentence its own way.
+    const auto joined = [] (const juce::String& text)
+    {
+        auto words = juce::StringArray::fromTokens (text.replace ("\\-", "-"), " \n\t", "");
+        words.removeEmptyStrings();
+        return words.joinIntoString (" ");
+    };
+    const auto sentence = joined (vo3cli::exitStatusText());
+
+    const auto overview = runTool ({ "-h" }, { false });
+    EXPECT_TRUE (joined (juce::String (overview.out).fromFirstOccurrenceOf ("exit status:", false, false)).contains (sentence)) << overview.out;
+    EXPECT_TRUE (joined (juce::File (VO3_MANUAL_PAGE).loadFileAsString()).contains (sentence));
+
+    const auto documents = joined (juce::File (VO3_TOOL_DOCUMENT).loadFileAsString());
+    EXPECT_TRUE (documents.contains (sentence)) << "docs/tool.md says: " << documents.fromFirstOccurrenceOf ("Exit status", true, false).substring (0, 300);
+}
 
 TEST (Vo3CommandLine, HelpVersionAndTheManualPageTellTheSame)
 {

@@ -283,6 +283,8 @@ TEST (Vo3RenderInterrupted, RemovesItsTemporaryFileAndEndsAsTheSignalAsks)
 
         EXPECT_EQ (run.exitCode, 128 + signalNumber) << "still running when interrupted";
         EXPECT_EQ (files.names(), (std::vector<std::string> { "long.wav" }));
+        EXPECT_EQ (run.errLine(), std::string ("vo3: interrupted by ") + (signalNumber == SIGINT ? "Ctrl-C (SIGINT)" : signalNumber == SIGTERM ? "SIGTERM" : "SIGHUP")
+                                  + ": nothing half-written is left behind");
     }
 }
 

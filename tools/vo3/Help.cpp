@@ -269,6 +269,13 @@ namespace vo3cli
         return std::string ("vo3 ") + VO3_VERSION + ", for the VO-3 EQ plug-in by Dezovod Vovuda\n";
     }
 
+    std::string exitStatusText()
+    {
+        return "0 when everything asked for was done; 1 when something failed (in a batch, when any file failed); "
+               "2 for a mistake in the command line; 129, 130 or 143 when interrupted by SIGHUP, Ctrl-C (SIGINT) or "
+               "SIGTERM, in which case nothing half-written is left behind.";
+    }
+
     std::string overviewHelp()
     {
         std::string text = "usage: vo3 COMMAND [ARGUMENTS]\n\n";
@@ -280,6 +287,7 @@ namespace vo3cli
             text += "  " + command.name + std::string (10 - command.name.size(), ' ') + command.summary + "\n";
 
         text += "\nsettings:\n" + wrap (settingsText(), 2);
+        text += "\nexit status:\n" + wrap (exitStatusText(), 2);
         text += "\n'vo3 help COMMAND' or 'vo3 COMMAND --help' tells more; 'man vo3' tells all.\n"
                 "vo3 --version shows the version.\n";
         return text;
@@ -364,9 +372,7 @@ namespace vo3cli
             page += ".TP\n.B " + roff (preset.name) + "\n" + roff (preset.purpose) + ".\n.br\n" + roff (values.str()) + "\n";
         }
 
-        page += ".SH EXIT STATUS\n" + roff ("0 when everything asked for was done; 1 when something failed (in a batch, "
-                                            "when any file failed); 2 for a mistake in the command line; 130 or 143 when "
-                                            "interrupted, in which case no partial output is left behind.") + "\n";
+        page += ".SH EXIT STATUS\n" + roff (exitStatusText()) + "\n";
         page += ".SH SEE ALSO\n" + roff ("The VO-3 EQ plug-in itself: VST3 in /usr/lib/vst3 or ~/.vst3, LV2 in /usr/lib/lv2 "
                                          "or ~/.lv2, and the standalone pedal vo3-pedal.") + "\n";
         return page;

@@ -26,6 +26,10 @@ namespace vo3cli
     /** `vo3 preset list`: each factory preset's name, values and purpose. */
     std::string factoryPresetList();
 
+    /** What each exit status means, in one sentence: for the help, the
+        manual page and the documents alike. */
+    std::string exitStatusText();
+
     /** The vo3(1) manual page, in roff. */
     std::string manPage();
 }

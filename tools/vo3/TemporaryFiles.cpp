@@ -11,6 +11,7 @@
 #include <exception>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -53,6 +54,14 @@ namespace vo3cli
             _exit (128 + signalNumber);
         }
 
+        /** One line on standard error, if it is still there (a closed terminal sends SIGHUP). */
+        void sayInterrupted (int signalNumber)
+        {
+            const auto* name = signalNumber == SIGINT ? "Ctrl-C (SIGINT)" : signalNumber == SIGTERM ? "SIGTERM" : "SIGHUP";
+            const auto line = std::string ("vo3: interrupted by ") + name + ": nothing half-written is left behind\n";
+            [[maybe_unused]] const auto said = write (STDERR_FILENO, line.data(), line.size());
+        }
+
         void takeInterruptions()
         {
             const auto set = interruptions();
@@ -68,6 +77,7 @@ namespace vo3cli
                 // that would be missed.
                 pendingLock().lock();
                 removeAllPending();
+                sayInterrupted (signalNumber);
                 endAsTheSignalAsks (signalNumber);
             }
         }
