@@ -40,15 +40,19 @@ add_custom_command (OUTPUT "${vst3_resources}"
                     VERBATIM)
 target_sources (VO3EQ_VST3 PRIVATE "${vst3_resources}")
 
-# The README for Windows (packaging/windows/README.txt, with Windows' line
-# ends), with what fits how it was delivered: WHERE is README-zip.txt or
-# README-installed.txt.
+# The README for Windows (packaging/windows/README.txt), with what fits how it
+# was delivered: WHERE is README-zip.txt or README-installed.txt. Every line
+# ends as Windows ends them, the inserted ones too: Notepad before Windows 10
+# 1809 runs lines that end otherwise together.
 function (vo3_windows_readme where output)
     set (folder "${PROJECT_SOURCE_DIR}/packaging/windows")
-    set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${folder}/${where}")
+    set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${folder}/${where}" "${folder}/README.txt")
     file (READ "${folder}/${where}" where_text)
     string (CONFIGURE "${where_text}" VO3_README_WHERE @ONLY)
-    configure_file ("${folder}/README.txt" "${output}" @ONLY NEWLINE_STYLE CRLF)
+    file (READ "${folder}/README.txt" template)
+    string (CONFIGURE "${template}" text @ONLY)
+    string (REPLACE "\r\n" "\n" text "${text}")
+    file (CONFIGURE OUTPUT "${output}" CONTENT "${text}" @ONLY NEWLINE_STYLE CRLF)
 endfunction()
 
 # What a Windows user downloads: the VST3 bundle, the factory presets in the

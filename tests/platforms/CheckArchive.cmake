@@ -39,5 +39,15 @@ if (DEFINED README_STARTS)
         message (FATAL_ERROR "${ARCHIVE}'s README.txt starts \"${first_line}\", not \"${README_STARTS}\"")
     endif()
 
-    message (STATUS "its README.txt starts \"${first_line}\"")
+    # Every line ends in CR LF, as Notepad before Windows 10 1809 needs them
+    # (read byte by byte: CMake reads text with its CRs taken out).
+    file (READ "${WORK}/README.txt" readme HEX)
+    string (REGEX REPLACE "(..)" " \\1" bytes "${readme}")
+    string (REPLACE " 0d 0a" " crlf" line_ends_marked "${bytes}")
+
+    if (line_ends_marked MATCHES " 0[ad]" OR NOT line_ends_marked MATCHES " crlf$")
+        message (FATAL_ERROR "${ARCHIVE}'s README.txt has a line that does not end in CR LF")
+    endif()
+
+    message (STATUS "its README.txt starts \"${first_line}\", its lines end in CR LF")
 endif()

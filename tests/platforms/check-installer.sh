@@ -130,6 +130,8 @@ installed_as_built() {   # installed_as_built [vst3] [standalone] [presets]
 
     check "the licence is the build's" cmp -s "$stage/LICENSE.txt" "$program/LICENSE.txt"
     check "the README is the build's" cmp -s "$stage/README.txt" "$program/README.txt"
+    check "every line of the README ends in CR LF" \
+        [ "$(tr -cd '\n' < "$program/README.txt" | wc -c)" = "$(grep -c $'\r$' "$program/README.txt")" ]
     check "the program folder holds ${program_files[*]}, nothing more" same_listing "$program" "${program_files[@]}"
     check "one entry in the list of programs" [ "$(entries)" = 1 ]
     check "the entry is version $version" has_value DisplayVersion "$version"
