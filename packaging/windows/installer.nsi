@@ -17,8 +17,12 @@
 ;
 ;   setup.exe /S /COMPONENTS=vst3,standalone,presets
 ;
-; naming the ones to install. A 64-bit installer: a 32-bit Windows refuses to
-; start it, with its own message, before anything is installed.
+; naming the ones to install. Options are read in any letter case, quoted or
+; not, as cmd and PowerShell quote them ("/COMPONENTS=vst3, presets",
+; "/D=C:\My Plug-ins\VO-3 EQ"). Over a newer installed version it asks first;
+; silently it refuses (status 1638), unless /DOWNGRADE says to go on. A
+; 64-bit installer: a 32-bit Windows refuses to start it, with its own
+; message, before anything is installed.
 
 Unicode true
 Target amd64-unicode
@@ -28,6 +32,7 @@ RequestExecutionLevel admin
 
 !include LogicLib.nsh
 !include FileFunc.nsh
+!include WordFunc.nsh
 !include Sections.nsh
 !include MUI2.nsh
 
@@ -39,6 +44,11 @@ RequestExecutionLevel admin
 !define PRESETS_COMPANY "$APPDATA\VST3 Presets\${COMPANY}"
 !define PRESETS "${PRESETS_COMPANY}\${PRODUCT}"
 !define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
+!define USER_PRESETS_SUBFOLDER "VST3 Presets\${COMPANY}\${PRODUCT}"
+
+Var Options            ; the command line's options, without a shell's quotes
+Var Installed          ; what this run installed, in words, for the finish page
+Var UserHasPresets     ; the factory presets are in the user's Documents already (copied from the zip)
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -70,6 +80,8 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${COMPANY}, GNU General Public Lice
 !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
 !insertmacro MUI_PAGE_LICENSE "${STAGE}\LICENSE.txt"
 
+!define MUI_COMPONENTSPAGE_TEXT_TOP "Tick what to install. Next waits until at least one is ticked."
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW EnableNextIfAnyIsChosen
 !insertmacro MUI_PAGE_COMPONENTS
 
 !define MUI_DIRECTORYPAGE_TEXT_TOP "The standalone pedal, the README and the uninstaller go into this folder. The VST3 plug-in goes into the shared VST3 folder, $COMMONFILES64\VST3, where every host looks for it."
@@ -78,7 +90,8 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${COMPANY}, GNU General Public Lice
 !define MUI_FINISHPAGE_NOAUTOCLOSE   ; what was installed stays listed until Next
 !insertmacro MUI_PAGE_INSTFILES
 
-!define MUI_FINISHPAGE_TEXT "${PRODUCT} is installed. Let your host rescan its plug-ins to find it; the factory presets are in its preset menu for ${PRODUCT}.$\r$\n$\r$\nClick Finish to close Setup."
+!define MUI_PAGE_CUSTOMFUNCTION_PRE NameWhatWasInstalled
+!define MUI_FINISHPAGE_TEXT "Installed: $Installed$\r$\n$\r$\nClick Finish to close Setup."
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\README.txt"
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
 !define MUI_FINISHPAGE_SHOWREADME_TEXT "Show the README"
@@ -129,6 +142,10 @@ Section "Factory presets" SectionPresets
     SetOutPath "${PRESETS}"
     File "${STAGE}\Presets\*.vstpreset"
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "InstalledPresets" 1
+
+    ${If} $UserHasPresets == 1
+        DetailPrint "The factory presets are in your Documents too: a host lists each twice until one copy goes."
+    ${EndIf}
 SectionEnd
 
 Section "-The uninstaller and its entry in the list of programs"
@@ -185,13 +202,128 @@ SectionEnd
 Function .onInit
     SetShellVarContext all
     !insertmacro RefuseWithoutAdministratorRights
+    Call ReadOptions
+    Call RefuseToReplaceANewerVersion
 
-    ${GetParameters} $R0
+    ; /D= quoted, which NSIS itself does not take.
     ClearErrors
-    ${GetOptions} $R0 "/COMPONENTS=" $R1
+    ${GetOptions} $Options "/D=" $R1
+
+    ${IfNot} ${Errors}
+    ${AndIf} $R1 != ""
+        StrCpy $INSTDIR $R1
+    ${EndIf}
+
+    Call LookForPresetsInDocuments
+    ClearErrors
+    ${GetOptions} $Options "/COMPONENTS=" $R1
 
     ${IfNot} ${Errors}
         Call ChooseComponents
+    ${ElseIfNot} ${Silent}
+        Call ChooseWhatIsInstalled
+    ${EndIf}
+FunctionEnd
+
+; The options, with the quotes taken out that cmd and PowerShell put around
+; one ("/COMPONENTS=presets", "/D=C:\My Plug-ins"), so that each reads as it
+; would without them.
+Function ReadOptions
+    ${GetParameters} $R0
+    StrCpy $Options ""
+    StrCpy $R1 0
+
+    ${Do}
+        StrCpy $R2 $R0 1 $R1
+        ${IfThen} $R2 == "" ${|} ${ExitDo} ${|}
+        IntOp $R1 $R1 + 1
+        ${IfThen} $R2 != "$\"" ${|} StrCpy $Options "$Options$R2" ${|}
+    ${Loop}
+FunctionEnd
+
+; A newer version is not replaced by an older one without asking; silently,
+; only when /DOWNGRADE says so (else status 1638, as Windows Installer ends
+; when another version of a product is installed).
+Function RefuseToReplaceANewerVersion
+    ReadRegStr $R1 HKLM "${UNINSTALL_KEY}" "DisplayVersion"
+    ${IfThen} $R1 == "" ${|} Return ${|}
+    ${VersionCompare} $R1 "${VERSION}" $R2
+    ${IfThen} $R2 != 1 ${|} Return ${|}
+
+    ClearErrors
+    ${GetOptions} $Options "/DOWNGRADE" $R3
+    ${IfNotThen} ${Errors} ${|} Return ${|}
+
+    MessageBox MB_YESNO|MB_ICONEXCLAMATION|MB_DEFBUTTON2 "${PRODUCT} $R1 is installed, which is newer than this ${VERSION}.$\r$\n$\r$\nReplace it with ${VERSION}?" /SD IDNO IDYES replace
+    SetErrorLevel 1638
+    Quit
+    replace:
+FunctionEnd
+
+; Presets a user copied into their own Documents from the zip: installed a
+; second time, a host would list each twice. Left out unless asked for.
+Function LookForPresetsInDocuments
+    SetShellVarContext current
+    StrCpy $R1 "$DOCUMENTS\${USER_PRESETS_SUBFOLDER}"
+    SetShellVarContext all
+    StrCpy $UserHasPresets 0
+
+    ${If} ${FileExists} "$R1\Flat.vstpreset"
+        StrCpy $UserHasPresets 1
+        !insertmacro UnselectSection ${SectionPresets}
+        SectionSetText ${SectionPresets} "Factory presets (in your Documents already)"
+    ${EndIf}
+FunctionEnd
+
+; Over an installation, the components page starts with what it has (a
+; silent installation without /COMPONENTS= installs all three, as always).
+Function ChooseWhatIsInstalled
+    ReadRegStr $R1 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    ${IfThen} $R1 == "" ${|} Return ${|}
+
+    !insertmacro UnselectSection ${SectionVst3}
+    !insertmacro UnselectSection ${SectionStandalone}
+    !insertmacro UnselectSection ${SectionPresets}
+
+    ReadRegDWORD $R2 HKLM "${UNINSTALL_KEY}" "InstalledVst3"
+    ${IfThen} $R2 = 1 ${|} !insertmacro SelectSection ${SectionVst3} ${|}
+    ReadRegDWORD $R2 HKLM "${UNINSTALL_KEY}" "InstalledStandalone"
+    ${IfThen} $R2 = 1 ${|} !insertmacro SelectSection ${SectionStandalone} ${|}
+    ReadRegDWORD $R2 HKLM "${UNINSTALL_KEY}" "InstalledPresets"
+    ${IfThen} $R2 = 1 ${|} !insertmacro SelectSection ${SectionPresets} ${|}
+FunctionEnd
+
+Function .onSelChange
+    Call EnableNextIfAnyIsChosen
+FunctionEnd
+
+; With nothing ticked there is nothing to install: Next waits for a tick.
+Function EnableNextIfAnyIsChosen
+    GetDlgItem $R1 $HWNDPARENT 1
+
+    ${If} ${SectionIsSelected} ${SectionVst3}
+    ${OrIf} ${SectionIsSelected} ${SectionStandalone}
+    ${OrIf} ${SectionIsSelected} ${SectionPresets}
+        EnableWindow $R1 1
+    ${Else}
+        EnableWindow $R1 0
+    ${EndIf}
+FunctionEnd
+
+; The finish page says what was installed, and where each is found.
+Function NameWhatWasInstalled
+    StrCpy $Installed ""
+
+    ${If} ${SectionIsSelected} ${SectionVst3}
+        StrCpy $Installed "$Installed$\r$\n- the VST3 plug-in, in $COMMONFILES64\VST3: let your host rescan its plug-ins to find it"
+    ${EndIf}
+
+    ${If} ${SectionIsSelected} ${SectionStandalone}
+        StrCpy $Installed "$Installed$\r$\n- the standalone pedal, in the Start menu"
+    ${EndIf}
+
+    ${If} ${SectionIsSelected} ${SectionPresets}
+        StrCpy $Installed "$Installed$\r$\n- the factory presets, in the host's preset menu for ${PRODUCT}"
     ${EndIf}
 FunctionEnd
 
@@ -211,6 +343,9 @@ Function ChooseComponents
         StrCpy $R4 $R1 1 $R3
         ${IfThen} $R4 == "" ${|} ${ExitDo} ${|}
         IntOp $R3 $R3 + 1
+
+        ; Spaces around the names are the shell's ("vst3, presets").
+        ${IfThen} $R4 == " " ${|} ${Continue} ${|}
 
         ${If} $R4 != ","
             StrCpy $R2 "$R2$R4"

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 /*  Goes through an installer's pages as a user who takes every default does:
-    waits for its window, and on each page says the page's heading, keeps a
-    picture of it (FOLDER/page-N.ppm) and presses the button that goes on
-    (Next, Install, Finish: the dialog's IDOK), until the window closes. The
-    window is the one whose title starts with TITLE, as installers add the
-    page's name to it.
+    waits for its window, and on each page says the page's heading (and the
+    text of a welcome or finish page), keeps a picture of it
+    (FOLDER/page-N.ppm) and presses the button that goes on (Next, Install,
+    Finish: the dialog's IDOK), until the window closes. The window is the one
+    whose title starts with TITLE, as installers add the page's name to it.
 
         vo3-click-through TITLE SECONDS FOLDER
 
@@ -24,9 +24,11 @@
 namespace
 {
     // Where NSIS's modern pages keep their headings: the header above the
-    // inner pages, and the large title of the welcome and finish pages.
+    // inner pages, and the large title of the welcome and finish pages, with
+    // their text below it.
     constexpr int headerTitle = 1037;
     constexpr int bigPageTitle = 1201;
+    constexpr int bigPageText = 1202;
     const std::string noHeading = "(no heading)";
 
     std::string textOf (HWND control)
@@ -39,6 +41,24 @@ namespace
         char utf8[1024] {};
         WideCharToMultiByte (CP_UTF8, 0, text, -1, utf8, sizeof (utf8), nullptr, nullptr);
         return utf8;
+    }
+
+    /** The text of a welcome or finish page, its lines joined by " / "; empty on other pages. */
+    std::string bigPageTextOf (HWND window)
+    {
+        for (auto* page = FindWindowExW (window, nullptr, L"#32770", nullptr); page != nullptr;
+             page = FindWindowExW (window, page, L"#32770", nullptr))
+        {
+            auto text = textOf (GetDlgItem (page, bigPageText));
+
+            for (size_t at; (at = text.find ("\r\n")) != std::string::npos;)
+                text.replace (at, 2, " / ");
+
+            if (! text.empty())
+                return text;
+        }
+
+        return {};
     }
 
     std::string headingOf (HWND window)
@@ -136,6 +156,10 @@ int main (int argc, char* argv[])
 
         const auto picture = folder + "/page-" + std::to_string (page) + ".ppm";
         std::printf ("page %d: %s\n", page, headingOf (window).c_str());
+
+        if (const auto text = bigPageTextOf (window); ! text.empty())
+            std::printf ("text %d: %s\n", page, text.c_str());
+
         std::fflush (stdout);
 
         if (! savePicture (window, picture))

@@ -18,16 +18,22 @@
 #   check-installer.sh pages WORK SETUP STAGE CLICKER
 #       goes through the installer's pages taking every default (CLICKER:
 #       vo3-click-through.exe; pictures of the pages in WORK/pages): welcome,
-#       licence, components, folder, installing, finish; all of it installed;
-#       then the uninstaller's pages, and all of it gone.
+#       licence, components, folder, installing, finish (naming what was
+#       installed); all of it installed; then the uninstaller's pages, and all
+#       of it gone; then, over a VST3 installed alone, the pages start with
+#       the VST3 alone ticked, and the finish page names it alone.
 #   check-installer.sh components WORK SETUP STAGE
-#       /COMPONENTS= installs what it names and nothing else, and the
-#       uninstaller removes only that, also after an installation whose
-#       folder was deleted by hand; a name that is not a component installs
-#       nothing.
+#       /COMPONENTS= installs what it names and nothing else, in any letter
+#       case and quoted as PowerShell and cmd quote it (with /D= quoted too),
+#       and the uninstaller removes only that, also after an installation
+#       whose folder was deleted by hand; a name that is not a component
+#       installs nothing; factory presets the user copied into Documents from
+#       the zip are not installed a second time, unless named.
 #   check-installer.sh upgrade WORK SETUP STAGE MAKENSIS SCRIPT
 #       over an older build (made here from the same files, as version 0.9.0)
-#       and over itself, the installer leaves one entry and its own files.
+#       and over itself, the installer leaves one entry and its own files;
+#       over a newer one (2.0.0) it installs nothing and ends with status
+#       1638, unless /DOWNGRADE.
 #
 # STAGE is the folder the installer was made from (the build's files).
 set -euo pipefail
@@ -99,8 +105,9 @@ settle() {
     wait
 }
 
-# The headings vo3-click-through saw, one page after another.
+# The headings vo3-click-through saw, one page after another, and the finish page's text.
 headings_of() { tr -d '\r' < "$1" | sed -n 's/^page [0-9]*: //p' | paste -sd '|'; }
+finish_text_of() { tr -d '\r' < "$1" | sed -n 's/^text [0-9]*: //p' | tail -1; }
 
 same_tree() { diff -r "$1" "$2" > /dev/null; }
 absent() { [ ! -e "$1" ]; }
@@ -218,18 +225,65 @@ case "$command" in
         check "the uninstaller's pages: $(headings_of "$work/uninstaller-pages.log")" \
             [ "$(headings_of "$work/uninstaller-pages.log")" = "Uninstall VO-3 EQ $version|Uninstallation Complete" ]
         nothing_left
+
+        # The finish page's lines, joined by " / " (the clicker's).
+        vst3_line="- the VST3 plug-in, in C:\\Program Files\\Common Files\\VST3: let your host rescan its plug-ins to find it"
+        standalone_line="- the standalone pedal, in the Start menu"
+        presets_line="- the factory presets, in the host's preset menu for VO-3 EQ"
+        finish_end=" /  / Click Finish to close Setup."
+        check "the finish page named all three: $(finish_text_of "$work/pages.log")" \
+            [ "$(finish_text_of "$work/pages.log")" = "Installed:  / $vst3_line / $standalone_line / $presets_line$finish_end" ]
+
+        # Over a VST3 installed alone, the pages start with what is installed.
+        install "$setup" /COMPONENTS=vst3
+        mkdir -p "$work/pages-again"
+        "$wine" "$setup" &
+        "$wine" "$clicker" "VO-3 EQ $version Setup" 120 "$work/pages-again" | tee "$work/pages-again.log" || true
+        settle
+        installed_as_built vst3
+        check "the finish page named the VST3 alone: $(finish_text_of "$work/pages-again.log")" \
+            [ "$(finish_text_of "$work/pages-again.log")" = "Installed:  / $vst3_line$finish_end" ]
+        uninstall
+        nothing_left
         ;;
 
     components)
         fresh_prefix
 
-        for choice in vst3 standalone presets "Presets,VST3"; do
+        # "Presets, VST3" has a space, so Wine quotes it on the command line as PowerShell does.
+        for choice in vst3 standalone presets "Presets,VST3" "presets, Vst3"; do
             echo "-- /COMPONENTS=$choice"
             install "$setup" "/COMPONENTS=$choice"
             installed_as_built $(echo "$choice" | tr 'A-Z,' 'a-z ')
             uninstall
             nothing_left
         done
+
+        # Typed into cmd, each option quoted, the folder with a space in it.
+        echo "-- from cmd: \"/COMPONENTS=standalone\" \"/D=C:\\Other Place\\VO-3 EQ\""
+        elsewhere="$drive/Other Place/VO-3 EQ"
+        printf '"%s" /S "/COMPONENTS=standalone" "/D=C:\\Other Place\\VO-3 EQ"\r\n' "$("$wine" winepath -w "$setup" 2> /dev/null | tr -d '\r')" > "$work/typed.bat"
+        "$wine" cmd /c "$("$wine" winepath -w "$work/typed.bat" 2> /dev/null | tr -d '\r')" > /dev/null || true
+        "$wineserver" -w
+        check "cmd's quoted /D= put the standalone in the folder it names" cmp -s "$stage/VO-3 EQ.exe" "$elsewhere/VO-3 EQ.exe"
+        check "cmd's quoted /COMPONENTS= installed the standalone alone" bash -c '[ ! -e "$1" ] && [ ! -e "$2" ] && [ ! -e "$3" ]' - "$vst3" "$presets" "$program"
+        uninstall
+        check "the uninstaller removed the folder named" absent "$elsewhere"
+        nothing_left
+
+        # The factory presets, copied by the user from the zip into their Documents.
+        documents="$HOME/VST3 Presets/Dezovod Vovuda/VO-3 EQ"
+        mkdir -p "$documents"
+        cp "$stage"/Presets/*.vstpreset "$documents/"
+        install "$setup"
+        check "presets already in Documents are not installed a second time" absent "$presets"
+        check "the rest is installed" bash -c '[ -e "$1" ] && [ -e "$2" ]' - "$vst3/Contents/x86_64-win/VO-3 EQ.vst3" "$program/VO-3 EQ.exe"
+        uninstall
+        install "$setup" /COMPONENTS=presets
+        check "named, they are installed all the same" same_tree "$stage/Presets" "$presets"
+        uninstall
+        nothing_left
+        rm -rf "$HOME/VST3 Presets"
 
         # A bundle the user copied by hand stays when the installer did not put it there.
         mkdir -p "$(dirname "$vst3")"
@@ -278,6 +332,27 @@ case "$command" in
 
         echo "-- $version over $version, all of it"
         install "$setup"
+        installed_as_built vst3 standalone presets
+        uninstall
+        nothing_left
+
+        # A newer version is not replaced without asking; silently, not without /DOWNGRADE.
+        cp -r "$stage" "$work/new-stage"
+        sed -i "1s/$version/2.0.0/" "$work/new-stage/README.txt"
+        "$makensis" -V2 -DVERSION=2.0.0 "-DSTAGE=$work/new-stage" "-DOUTFILE=$work/new-setup.exe" "$script"
+        install "$work/new-setup.exe"
+
+        echo "-- $version over 2.0.0"
+        status=0
+        "$wine" "$setup" /S || status=$?
+        "$wineserver" -w
+        # Wine hands on the low byte of a Windows status: 1638 shows as 102.
+        check "the installer ends with status 1638 (it was $status)" [ "$status" = $((1638 % 256)) ]
+        check "2.0.0 is still installed" has_value DisplayVersion 2.0.0
+        check "its README still says 2.0.0" grep -q "^VO-3 EQ 2.0.0 " "$program/README.txt"
+
+        echo "-- $version over 2.0.0, /DOWNGRADE"
+        install "$setup" /downgrade
         installed_as_built vst3 standalone presets
         uninstall
         nothing_left
