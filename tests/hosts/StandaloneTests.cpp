@@ -48,10 +48,10 @@ namespace
             }
         }
 
-        /** Asks it to quit as Ctrl-C does; its exit status, or -1 if it would not go. */
-        int quit()
+        /** Asks it to quit as Ctrl-C does (or by another signal); its exit status, or -1 if it would not go. */
+        int quit (int signalNumber = SIGINT)
         {
-            kill (pid, SIGINT);
+            kill (pid, signalNumber);
 
             for (int waited = 0; waited < 15000; waited += 20)
             {
@@ -249,6 +249,68 @@ TEST (StandalonePedal, KeepsTheInputMutedOnAFirstRunThenPlaysAndRemembersItsSett
     const auto xml = juce::AudioProcessor::getXmlFromBinary (kept.getData(), (int) kept.getSize());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getChildByAttribute ("id", "band800")->getDoubleAttribute ("value"), 15.0);
+}
+
+TEST (StandalonePedal, KeepsItsSoundWhenTheSessionEndsByASignal)
+{
+    // Ctrl-C, SIGTERM (a logout, a shutdown), SIGHUP (its terminal closed):
+    // each ends the session as the window's close button does, saving.
+    Server server;
+    ASSERT_TRUE (server.running);
+    const auto home = juce::File::createTempFile ("home");
+    home.createDirectory();
+    const juce::ScopeGuard removeHome { [&] { home.deleteRecursively(); } };
+
+    for (int signalNumber : { SIGINT, SIGTERM, SIGHUP })
+    {
+        SCOPED_TRACE (strsignal (signalNumber));
+        writeSettings (home, false);
+        Pedal pedal (VO3_STANDALONE, home);
+        Probe probe;
+        ASSERT_TRUE (probe.waitForPort ("VO-3 EQ:out_2")) << pedal.output();
+
+        // What it read is gone: only what it saves as it ends can be there.
+        ASSERT_TRUE (settingsIn (home).deleteFile());
+        EXPECT_EQ (pedal.quit (signalNumber), 0) << pedal.output();
+
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (kept.fromBase64Encoding (savedValue (home, "filterState"))) << savedValue (home, "filterState");
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (kept.getData(), (int) kept.getSize());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getChildByAttribute ("id", "band800")->getDoubleAttribute ("value"), 15.0);
+    }
+}
+
+TEST (StandalonePedal, AnswersHelpAndVersionAndSaysWhenThereIsNoDisplay)
+{
+    // As typed in a terminal: its output and its exit status.
+    const auto run = [] (const std::string& environment, const std::string& arguments)
+    {
+        std::string output;
+        const auto command = "env " + environment + " '" VO3_STANDALONE "' " + arguments + " 2>&1; echo \"exit $?\"";
+
+        if (auto* pipe = popen (command.c_str(), "r"))
+        {
+            char buffer[4096];
+
+            for (size_t got; (got = fread (buffer, 1, sizeof (buffer), pipe)) > 0;)
+                output.append (buffer, got);
+
+            pclose (pipe);
+        }
+
+        return output;
+    };
+
+    EXPECT_EQ (run ("", "--version"), "vo3-pedal 1.0.0, the VO-3 EQ pedal by Dezovod Vovuda\nexit 0\n");
+
+    const auto help = run ("-u DISPLAY", "--help");
+    EXPECT_EQ (help.rfind ("usage: vo3-pedal [--help | --version]\n", 0), 0u) << help;
+    EXPECT_NE (help.find ("Ctrl-C, SIGTERM or SIGHUP"), std::string::npos) << help;
+    EXPECT_NE (help.find ("\nexit 0\n"), std::string::npos) << help;
+
+    EXPECT_EQ (run ("-u DISPLAY", ""), "vo3-pedal: no display to open its window on (DISPLAY is not set): run it in a desktop session\nexit 1\n");
+    EXPECT_EQ (run ("DISPLAY=:987", ""), "vo3-pedal: no display to open its window on (DISPLAY cannot be opened): run it in a desktop session\nexit 1\n");
 }
 
 TEST (StandalonePedal, TheShippedProgramPlaysThroughJack)
