@@ -54,7 +54,7 @@ vo3_patch_juce_files (
         "${PROJECT_SOURCE_DIR}/patches/juce-7.0.5-vst3-input-mapping-by-reference.patch"
         "${PROJECT_SOURCE_DIR}/patches/juce-7.0.5-vst3-extra-host-channel-buffers.patch"
         "${PROJECT_SOURCE_DIR}/patches/juce-7.0.5-vst3-state-trailer-bounds.patch"
-        "${PROJECT_SOURCE_DIR}/patches/juce-7.0.5-vst3-component-state-restart-later.patch")
+        "${PROJECT_SOURCE_DIR}/patches/juce-7.0.5-vst3-component-state-in-ardour.patch")
 
 # The VST3 target compiles the patched wrapper in place of JUCE's unit that
 # includes the wrapper, with the patched header found first. The wrapper's own
