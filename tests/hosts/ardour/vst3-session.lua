@@ -11,6 +11,15 @@ AudioEngine:set_backend ("None (Dummy)", "", "")
 local folder = os.getenv ("VO3_SESSION_DIR")
 local session
 
+-- Waits for the engine to run so many samples, however long that takes on a busy machine.
+local function runAudio (samples)
+    local target = session:engine ():processed_samples () + samples
+
+    while session:engine ():processed_samples () < target do
+        ARDOUR.LuaAPI.usleep (20000)
+    end
+end
+
 if os.getenv ("VO3_STEP") == "save" then
     session = create_session (folder, "vo3", 48000)
     assert (session, "no session")
@@ -27,22 +36,14 @@ if os.getenv ("VO3_STEP") == "save" then
     end
 
     -- The values reach the plug-in with the engine's next cycles: saved after them.
-    local target = session:engine ():processed_samples () + 4800
-
-    while session:engine ():processed_samples () < target do
-        ARDOUR.LuaAPI.usleep (20000)
-    end
+    runAudio (4800)
 else
     session = load_session (folder, "vo3")
     assert (session, "the session did not open")
     local pedal = session:route_by_name ("pedal"):nth_plugin (0)
     assert (not pedal:isnil (), "no VO-3 EQ in the session")
 
-    local target = session:engine ():processed_samples () + 4800
-
-    while session:engine ():processed_samples () < target do
-        ARDOUR.LuaAPI.usleep (20000)
-    end
+    runAudio (4800)
 
     for index = 0, 9 do
         print ("VALUE", index, ARDOUR.LuaAPI.get_processor_param (pedal, index))
