@@ -14,9 +14,9 @@
 /** Component states as a VST3 host stores them, made byte by byte: the
     plug-in's block, then the trailer JUCE's VST3 client adds (eight zero
     bytes, its private data, the data's size as a little-endian int64, the text
-    "JUCEPrivateData"). The private data is a value tree as JUCE writes one.
-    The one place the tests spell these layouts out, so that they can damage
-    any part of them. */
+    "JUCEPrivateData"); and the .vstpreset around one. The private data is a
+    value tree as JUCE writes one. The one place the tests spell these layouts
+    out, so that they can damage any part of them. */
 namespace componentStates
 {
     inline const std::string identifier = "JUCEPrivateData";
@@ -33,6 +33,17 @@ namespace componentStates
 
         bytes[0] = (char) ((bytes.size() - 1) | (value < 0 ? 0x80 : 0));
         return bytes;
+    }
+
+    /** `value` in `bytes` little-endian bytes. */
+    inline std::string littleEndian (uint64_t value, int bytes)
+    {
+        std::string text;
+
+        for (int i = 0; i < bytes; ++i)
+            text += (char) ((value >> (8 * i)) & 0xff);
+
+        return text;
     }
 
     /** A name (a tree's type, a property's name): UTF-8 and a closing zero. */
@@ -64,13 +75,18 @@ namespace componentStates
     inline std::string componentState (const std::string& block, const std::string& data,
                                        std::optional<uint64_t> sizeField = {})
     {
-        auto state = block + std::string (8, '\0') + data;
-        const auto size = sizeField.value_or ((uint64_t) data.size());
+        return block + std::string (8, '\0') + data + littleEndian (sizeField.value_or ((uint64_t) data.size()), 8) + identifier;
+    }
 
-        for (int i = 0; i < 8; ++i)
-            state += (char) ((size >> (8 * i)) & 0xff);
-
-        return state + identifier;
+    /** A .vstpreset (a file, or the chunk Ardour keeps in a session: the same
+        layout) with this component state in place of its own, and no other
+        chunk: "VST3", the version and the class ID as they were, the list's
+        offset, the state, then the list of one "Comp" entry. */
+    inline std::string withComponentState (const std::string& preset, const std::string& state)
+    {
+        constexpr uint64_t dataStart = 48;
+        return preset.substr (0, 40) + littleEndian (dataStart + state.size(), 8) + state
+               + "List" + littleEndian (1, 4) + "Comp" + littleEndian (dataStart, 8) + littleEndian (state.size(), 8);
     }
 
     /** The plug-in's block holding these nine values (dB, the switch 0 or 1), as the plug-in writes it. */

@@ -353,25 +353,6 @@ namespace
         };
     }
 
-    std::string littleEndian (uint64_t value, int bytes)
-    {
-        std::string text;
-
-        for (int i = 0; i < bytes; ++i)
-            text += (char) ((value >> (8 * i)) & 0xff);
-
-        return text;
-    }
-
-    /** A .vstpreset (a file, or the chunk Ardour keeps in a session: the same
-        layout) with this component state in place of its own, and no other chunk. */
-    std::string withComponentState (const std::string& preset, const std::string& state)
-    {
-        constexpr uint64_t dataStart = 48;   // "VST3", the version, the class ID, the list's offset
-        return preset.substr (0, 40) + littleEndian (dataStart + state.size(), 8) + state
-               + "List" + littleEndian (1, 4) + "Comp" + littleEndian (dataStart, 8) + littleEndian (state.size(), 8);
-    }
-
     std::string readFile (const std::string& path)
     {
         std::ifstream in (path, std::ios::binary);
@@ -446,7 +427,7 @@ TEST (Ardour, DamagedVst3PresetsInThePresetFolderLoadWhatTheyCanAndTheSessionSti
 
     for (const auto& damaged : cases)
     {
-        writeFile (folder + damaged.name + ".vstpreset", withComponentState (factory, damaged.state));
+        writeFile (folder + damaged.name + ".vstpreset", componentStates::withComponentState (factory, damaged.state));
         names += (names.empty() ? "" : "|") + std::string (damaged.name);
     }
 
@@ -491,7 +472,7 @@ TEST_P (ArdourDamagedSession, ReopensWithTheValuesItsValidPartsHoldAndSavesAgain
 
     const auto saved = fromBase64 (session.substr (start, length));
     ASSERT_GT (saved.size(), 48u);
-    const auto damaged = withComponentState (saved, GetParam().state);
+    const auto damaged = componentStates::withComponentState (saved, GetParam().state);
     session.replace (start, length, juce::Base64::toBase64 (damaged.data(), damaged.size()).toStdString());
     writeFile (sessionFile, session);
 
