@@ -185,6 +185,38 @@ bool Vo3Processor::isBusesLayoutSupported (const BusesLayout& layouts) const
 }
 
 //==============================================================================
+void Vo3Processor::applyFactoryPreset (const vo3::FactoryPreset& preset)
+{
+    const auto& parameters = getParameters();
+
+    for (int k = 0; k < vo3::numParameters; ++k)
+        if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (parameters[k]))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (preset.parameterValue (k)));
+}
+
+const vo3::FactoryPreset* Vo3Processor::factoryPresetInUse() const
+{
+    for (const auto& preset : vo3::factoryPresets)
+    {
+        bool same = true;
+
+        for (int k = 0; k < vo3::bypassParameter && same; ++k)
+            same = std::abs (rawValue (k).load() - preset.parameterValue (k)) < vo3::stepDb / 2;
+
+        if (same)
+            return &preset;
+    }
+
+    return nullptr;
+}
+
+void Vo3Processor::resetParameters()
+{
+    for (auto* parameter : getParameters())
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+}
+
+//==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new Vo3Processor();

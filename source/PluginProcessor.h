@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Bands.h"
+#include "FactoryPresets.h"
 #include "engine/Engine.h"
 #include "state/StateReader.h"
 
@@ -61,6 +62,18 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    /** Gives every parameter the preset's value (bypass off), telling the
+        host and the editor, as picking a preset in a host's menu does. */
+    void applyFactoryPreset (const vo3::FactoryPreset&);
+
+    /** The factory preset whose bands and level the parameters hold now,
+        whether bypassed or not; null when the sound is none of them. */
+    const vo3::FactoryPreset* factoryPresetInUse() const;
+
+    /** Every parameter back to where the pedal starts, telling the host. */
+    void resetParameters();
 
     //==============================================================================
     juce::AudioProcessorValueTreeState apvts;
