@@ -27,9 +27,11 @@ namespace
         "usage: vo3-pedal [--help | --version]\n"
         "\n"
         "Opens the VO-3 EQ pedal in a window of its own and plays audio through it live,\n"
-        "through JACK or ALSA (the Options button at the top of the window chooses).\n"
-        "Its audio settings and the pedal's sound are kept in ~/.config/VO-3 EQ.settings\n"
-        "whenever it ends: by its close button, Ctrl-C, SIGTERM or SIGHUP.\n"
+        "through JACK or ALSA. The Options button at the top of the window chooses the\n"
+        "device and a factory preset; Page Down and Page Up step through the presets.\n"
+        "Its audio settings and the pedal's sound are kept in ~/.config/VO-3 EQ.settings,\n"
+        "the sound as it changes, and everything whenever it ends: by its close button,\n"
+        "Ctrl-C, SIGTERM or SIGHUP.\n"
         "'man vo3-pedal' tells more.\n";
 
     /** Whether the X display the window would go to can be opened. Asked of

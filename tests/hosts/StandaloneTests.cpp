@@ -8,13 +8,20 @@
 
 #include "hosts/JackRig.h"
 
+#include "FactoryPresets.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <fcntl.h>
+
+#include <map>
 
 using namespace jackRig;
 
@@ -24,13 +31,18 @@ namespace
     class Pedal
     {
     public:
-        Pedal (const juce::String& program, const juce::File& home) : log (home.getChildFile ("pedal.log"))
+        Pedal (const juce::String& program, const juce::File& home, const std::map<std::string, std::string>& environment = {})
+            : log (home.getChildFile ("pedal.log"))
         {
             pid = fork();
 
             if (pid == 0)
             {
                 setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+                for (const auto& [name, value] : environment)
+                    setenv (name.c_str(), value.c_str(), 1);
+
                 const auto fd = open (log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_APPEND, 0644);
                 dup2 (fd, 1);
                 dup2 (fd, 2);
@@ -177,6 +189,165 @@ namespace
         return pixels;
     }
 
+    /** The pedal's sound as its settings file holds it now: each parameter's value by its ID. */
+    std::map<juce::String, double> savedSound (const juce::File& home)
+    {
+        std::map<juce::String, double> values;
+        juce::MemoryBlock block;
+
+        if (block.fromBase64Encoding (savedValue (home, "filterState")))
+            if (const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()))
+                for (auto* parameter : xml->getChildWithTagNameIterator ("PARAM"))
+                    values[parameter->getStringAttribute ("id")] = parameter->getDoubleAttribute ("value");
+
+        return values;
+    }
+
+    std::map<juce::String, double> soundOf (const vo3::FactoryPreset& preset)
+    {
+        std::map<juce::String, double> values { { "level", preset.levelDb }, { "bypass", 0.0 } };
+
+        for (size_t band = 0; band < vo3::bands.size(); ++band)
+            values[vo3::bands[band].id] = preset.gainsDb[band];
+
+        return values;
+    }
+
+    std::map<juce::String, double> presetSound (const char* name) { return soundOf (*vo3::findFactoryPreset (name)); }
+
+    /** Waits for the settings file to hold this sound (the pedal saves a
+        changed sound by itself, within seconds); true once it does. */
+    bool waitForSavedSound (const juce::File& home, const std::map<juce::String, double>& sound)
+    {
+        for (int waited = 0; waited < 20000; waited += 100)
+        {
+            if (savedSound (home) == sound)
+                return true;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        }
+
+        return false;
+    }
+
+    /** A window's title as JUCE sets it: WM_NAME, in UTF-8 (which XFetchName does not read). */
+    juce::String titleOf (Display* display, Window window)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, left = 0;
+        unsigned char* data = nullptr;
+        juce::String title;
+
+        if (XGetWindowProperty (display, window, XA_WM_NAME, 0, 1024, False, AnyPropertyType, &type, &format, &count, &left, &data) == Success
+            && data != nullptr)
+        {
+            title = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) count);
+            XFree (data);
+        }
+
+        return title;
+    }
+
+    /** The shown top-level windows of this private display whose title starts
+        with `start`: each one's full title and where it is. */
+    std::vector<std::pair<juce::String, XWindowAttributes>> windowsTitled (Display* display, const juce::String& start)
+    {
+        std::vector<std::pair<juce::String, XWindowAttributes>> found;
+        Window root, parent, *children = nullptr;
+        unsigned int count = 0;
+        XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count);
+
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            const auto title = titleOf (display, children[i]);
+            XWindowAttributes attributes;
+
+            if (title.startsWith (start) && XGetWindowAttributes (display, children[i], &attributes) != 0
+                && attributes.map_state == IsViewable)
+                found.emplace_back (title, attributes);
+        }
+
+        if (children != nullptr)
+            XFree (children);
+
+        return found;
+    }
+
+    /** A player at the pedal's window, with the mouse and the keys. */
+    class Player
+    {
+    public:
+        Player() : display (XOpenDisplay (nullptr)) {}
+        ~Player() { if (display != nullptr) XCloseDisplay (display); }
+
+        /** Waits for a window whose title starts so to show; its full title, or empty. */
+        juce::String waitForWindow (const juce::String& start)
+        {
+            for (int waited = 0; display != nullptr && waited < 15000; waited += 100)
+            {
+                if (const auto windows = windowsTitled (display, start); ! windows.empty())
+                    return windows.front().first;
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            }
+
+            return {};
+        }
+
+        bool showing (const juce::String& start) { return ! windowsTitled (display, start).empty(); }
+
+        /** A click on the Options button, at the window's top left. */
+        void openOptions()
+        {
+            const auto pedal = pedalWindow();
+            moveTo (pedal.x + 38, pedal.y + 14);
+            XTestFakeButtonEvent (display, 1, True, CurrentTime);
+            XTestFakeButtonEvent (display, 1, False, CurrentTime);
+            settle();
+        }
+
+        /** Keys typed where the keyboard's focus is: on this display with no
+            window manager, the window under the mouse. */
+        void press (std::initializer_list<KeySym> keys)
+        {
+            for (auto key : keys)
+            {
+                const auto code = XKeysymToKeycode (display, key);
+                XTestFakeKeyEvent (display, code, True, CurrentTime);
+                XTestFakeKeyEvent (display, code, False, CurrentTime);
+                settle();
+            }
+        }
+
+        void pointAtThePedal()
+        {
+            const auto pedal = pedalWindow();
+            moveTo (pedal.x + pedal.width / 2, pedal.y + pedal.height / 2);
+        }
+
+    private:
+        XWindowAttributes pedalWindow()
+        {
+            const auto windows = windowsTitled (display, "VO-3 EQ");
+            return windows.empty() ? XWindowAttributes {} : windows.front().second;
+        }
+
+        void moveTo (int x, int y)
+        {
+            XTestFakeMotionEvent (display, DefaultScreen (display), x, y, CurrentTime);
+            settle();
+        }
+
+        void settle()
+        {
+            XFlush (display);
+            std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        }
+
+        Display* display;
+    };
+
     /** Plays the probe's sine through the pedal; the level that comes back, in dB. */
     std::pair<double, double> playThrough (Probe& probe)
     {
@@ -279,6 +450,128 @@ TEST (StandalonePedal, KeepsItsSoundWhenTheSessionEndsByASignal)
         ASSERT_NE (xml, nullptr);
         EXPECT_EQ (xml->getChildByAttribute ("id", "band800")->getDoubleAttribute ("value"), 15.0);
     }
+}
+
+TEST (StandalonePedal, PicksFactoryPresetsFromItsMenuAndByPageKeysAndSavesThemAsItPlays)
+{
+    // The Options menu lists the factory presets; Page Down and Page Up (what
+    // a page-turner foot controller sends) step through them, round the list.
+    // Each sound is in the settings file within seconds, while it plays: a
+    // pedal killed outright (a crash, the power cut) comes back with it.
+    Server server;
+    ASSERT_TRUE (server.running);
+    const auto home = juce::File::createTempFile ("home");
+    home.createDirectory();
+    const juce::ScopeGuard removeHome { [&] { home.deleteRecursively(); } };
+    writeSettings (home, false);
+
+    {
+        Pedal pedal (VO3_CHECKED_STANDALONE, home);
+        Player player;
+        ASSERT_EQ (player.waitForWindow ("VO-3 EQ"), "VO-3 EQ") << pedal.output();
+
+        player.openOptions();
+        player.press ({ XK_Down, XK_Down, XK_Down, XK_Return });   // past the audio settings and Flat
+        EXPECT_TRUE (waitForSavedSound (home, presetSound ("Solo Boost"))) << pedal.output();
+
+        player.pointAtThePedal();
+        player.press ({ XK_Next });
+        EXPECT_TRUE (waitForSavedSound (home, presetSound ("Mid Scoop")));
+
+        player.press ({ XK_Prior, XK_Prior, XK_Prior });   // Solo Boost, Flat, round to the last
+        EXPECT_TRUE (waitForSavedSound (home, presetSound ("Warm Jazz")));
+        EXPECT_FALSE (pedal.output().contains ("JUCE Assertion failure")) << pedal.output();
+    }   // killed, with no chance to save as it ends
+
+    EXPECT_EQ (savedSound (home), presetSound ("Warm Jazz"));
+
+    Pedal again (VO3_STANDALONE, home);
+    Player player;
+    ASSERT_FALSE (player.waitForWindow ("VO-3 EQ").isEmpty());
+    player.pointAtThePedal();
+    player.press ({ XK_Next });   // from Warm Jazz, the list's last, round to the first
+    EXPECT_TRUE (waitForSavedSound (home, presetSound ("Flat")));
+    EXPECT_EQ (again.quit(), 0);
+}
+
+TEST (StandalonePedal, AsksBeforeAResetAndResetsOnlyWhenTold)
+{
+    Server server;
+    ASSERT_TRUE (server.running);
+    const auto home = juce::File::createTempFile ("home");
+    home.createDirectory();
+    const juce::ScopeGuard removeHome { [&] { home.deleteRecursively(); } };
+    writeSettings (home, false);
+
+    Pedal pedal (VO3_CHECKED_STANDALONE, home);
+    Player player;
+    ASSERT_FALSE (player.waitForWindow ("VO-3 EQ").isEmpty()) << pedal.output();
+    Probe probe;
+    ASSERT_TRUE (probe.waitForPort ("VO-3 EQ:out_2")) << pedal.output();
+
+    // The menu's last entry asks first; Escape answers Cancel, and the sound stays.
+    player.openOptions();
+    player.press ({ XK_Up, XK_Return });
+    EXPECT_FALSE (player.waitForWindow ("Reset the pedal?").isEmpty());
+    player.press ({ XK_Escape });
+    EXPECT_FALSE (player.showing ("Reset the pedal?"));
+
+    const auto [left, right] = playThrough (probe);
+    EXPECT_NEAR (left, 15.0, 0.1);
+    EXPECT_NEAR (right, 15.0, 0.1);
+
+    // Return answers Reset: every band flat, heard and saved.
+    player.openOptions();
+    player.press ({ XK_Up, XK_Return });
+    EXPECT_FALSE (player.waitForWindow ("Reset the pedal?").isEmpty());
+    player.press ({ XK_Return });
+    EXPECT_TRUE (waitForSavedSound (home, presetSound ("Flat")));
+
+    probe.record (0.3);
+    const auto recorded = probe.record (1.0);
+    EXPECT_NEAR (levelDb (recorded[0], 800.0, probe.level), 0.0, 0.05);
+    EXPECT_EQ (pedal.quit(), 0) << pedal.output();
+    EXPECT_FALSE (pedal.output().contains ("Leaked objects")) << pedal.output();
+}
+
+TEST (StandalonePedal, SaysWhenNoAudioDeviceOpensAndPlaysThroughTheOneThere)
+{
+    const auto home = juce::File::createTempFile ("home");
+    home.createDirectory();
+    const juce::ScopeGuard removeHome { [&] { home.deleteRecursively(); } };
+
+    // ALSA with no configuration has no device at all; JACK's server is not there.
+    std::map<std::string, std::string> nothingThere { { "ALSA_CONFIG_PATH", "/dev/null" },
+                                                      { "JACK_DEFAULT_SERVER", "vo3-not-running-" + std::to_string (getpid()) } };
+    {
+        Pedal pedal (VO3_CHECKED_STANDALONE, home, nothingThere);
+        Player player;
+        EXPECT_EQ (player.waitForWindow ("VO-3 EQ"), "VO-3 EQ - no audio device") << pedal.output();
+        EXPECT_FALSE (player.waitForWindow ("No audio device").isEmpty()) << "a message on screen";
+        EXPECT_EQ (pedal.quit(), 0);
+        EXPECT_TRUE (pedal.output().contains ("vo3-pedal: no audio device could be opened, so nothing plays: "
+                                              "start JACK or connect a sound card")) << pedal.output();
+    }
+
+    // Saved: an ALSA device no longer there. JACK runs: it plays through JACK,
+    // says so, and keeps the saved choice for when the device is back.
+    Server server;
+    ASSERT_TRUE (server.running);
+    writeSettings (home, false);
+    auto settings = juce::parseXML (settingsIn (home));
+    auto* setup = settings->getChildByAttribute ("name", "audioSetup")->getChildByName ("DEVICESETUP");
+    setup->setAttribute ("deviceType", "ALSA");
+    setup->setAttribute ("audioOutputDeviceName", "USB Audio; unplugged");
+    setup->setAttribute ("audioInputDeviceName", "USB Audio; unplugged");
+    ASSERT_TRUE (settings->writeTo (settingsIn (home)));
+
+    Pedal pedal (VO3_STANDALONE, home, { { "ALSA_CONFIG_PATH", "/dev/null" } });
+    Player player;
+    EXPECT_EQ (player.waitForWindow ("VO-3 EQ"), "VO-3 EQ - through JACK (ALSA would not open)") << pedal.output();
+    expectTheBoostOnBothChannels (pedal);
+    EXPECT_EQ (pedal.quit(), 0);
+    EXPECT_TRUE (pedal.output().contains ("vo3-pedal: ALSA would not open (is it running?): playing through JACK")) << pedal.output();
+    EXPECT_TRUE (savedValue (home, "audioSetup").contains ("deviceType=\"ALSA\"")) << savedValue (home, "audioSetup");
 }
 
 TEST (StandalonePedal, AnswersHelpAndVersionAndSaysWhenThereIsNoDisplay)
