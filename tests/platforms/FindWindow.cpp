@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-/*  Waits for a top-level window with a given title to show, says its inside
-    size, and asks it to close: how the tests see a Windows program start
-    under Wine.
+/*  Waits for a top-level window whose title starts with the one given to
+    show, says its title and inside size, and asks it to close: how the tests
+    see a Windows program start under Wine.
 
         vo3-find-window TITLE SECONDS
 */
@@ -13,6 +13,37 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+namespace
+{
+    struct Search
+    {
+        const std::wstring& start;
+        HWND found = nullptr;
+    };
+
+    HWND findWindowTitled (const std::wstring& start)
+    {
+        Search search { start };
+
+        EnumWindows ([] (HWND window, LPARAM parameter) -> BOOL
+        {
+            auto& search = *reinterpret_cast<Search*> (parameter);
+            wchar_t title[512] {};
+            GetWindowTextW (window, title, 512);
+
+            if (IsWindowVisible (window) && std::wstring (title).rfind (search.start, 0) == 0)
+            {
+                search.found = window;
+                return FALSE;
+            }
+
+            return TRUE;
+        }, reinterpret_cast<LPARAM> (&search));
+
+        return search.found;
+    }
+}
 
 int main (int argc, char* argv[])
 {
@@ -28,11 +59,13 @@ int main (int argc, char* argv[])
 
     for (;;)
     {
-        if (auto* window = FindWindowW (nullptr, title.c_str()); window != nullptr && IsWindowVisible (window))
+        if (auto* window = findWindowTitled (title); window != nullptr)
         {
             RECT inside {};
             GetClientRect (window, &inside);
-            std::printf ("\"%s\" is showing, %ld x %ld inside\n", argv[1], inside.right - inside.left, inside.bottom - inside.top);
+            char shown[512] {};
+            GetWindowTextA (window, shown, (int) sizeof (shown));
+            std::printf ("\"%s\" is showing, %ld x %ld inside\n", shown, inside.right - inside.left, inside.bottom - inside.top);
             std::fflush (stdout);
             PostMessageW (window, WM_CLOSE, 0, 0);
             return 0;

@@ -10,6 +10,7 @@
 #   wine.sh run PREFIX PROGRAM [ARGS ...]     runs a program; its status is the test's
 #   wine.sh standalone PREFIX EXE FINDER      starts the standalone, waits for its
 #                                             window (FINDER: vo3-find-window.exe), closes it
+#                                             (and the message saying it has no sound card)
 #   wine.sh imports PREFIX BINARY ...         every DLL the binaries import is Windows' own
 #   wine.sh window PREFIX TESTS COMPARE VO3   the plug-in's tests (TESTS: vo3_platforms_windows_tests.exe),
 #                                             their capture of its window held to the
@@ -52,7 +53,16 @@ case "$command" in
         "$wine" "$exe" > "$WINEPREFIX.standalone.log" 2>&1 &
         standalone=$!
         status=0
-        "$wine" "$finder" "VO-3 EQ" 60 || status=1
+        shown="$("$wine" "$finder" "VO-3 EQ" 60)" || status=1
+        echo "$shown"
+
+        # With no sound card (none under this Wine) it says so in a message
+        # box, which holds the window until it is answered: answered, the
+        # window is asked again.
+        if [[ "$shown" == *"no audio device"* ]]; then
+            "$wine" "$finder" "No audio device" 10 || status=1
+            "$wine" "$finder" "VO-3 EQ" 10 || status=1
+        fi
 
         # Asked to close, it ends by itself.
         for _ in $(seq 100); do
