@@ -37,7 +37,7 @@ add_custom_command (OUTPUT ${lv2_descriptions}
 
 # The face's own files, as they are in the sources; the pictures are made from
 # the face in a browser by scripts/draw-modgui-pictures.sh, so no build needs one.
-set (modgui_files icon.html stylesheet.css screenshot.png screenshot-mono.png thumbnail.png thumbnail-mono.png)
+set (modgui_files icon.html stylesheet.css script.js screenshot.png screenshot-mono.png thumbnail.png thumbnail-mono.png)
 set (modgui_copies "")
 
 foreach (name IN LISTS modgui_files)

@@ -61,6 +61,7 @@ namespace vo3modgui
                 << "\t\tmodgui:resourcesDirectory <" << folder << "> ;\n"
                 << "\t\tmodgui:iconTemplate <" << folder << "/icon.html> ;\n"
                 << "\t\tmodgui:stylesheet <" << folder << "/stylesheet.css> ;\n"
+                << "\t\tmodgui:javascript <" << folder << "/script.js> ;\n"
                 << "\t\tmodgui:screenshot <" << file ("screenshot", variant, "png") << "> ;\n"
                 << "\t\tmodgui:thumbnail <" << file ("thumbnail", variant, "png") << "> ;\n"
                 << "\t\tmodgui:brand \"" << brand << "\" ;\n"

@@ -56,7 +56,7 @@ echo "every format at its place"
 
 archived="$(cmake -E tar tf "$archive")"
 for path in manifest.ttl vo3-eq.ttl presets.ttl vo3-eq.so vo3-eq-ui.so modgui.ttl \
-            modgui/icon.html modgui/stylesheet.css modgui/fader.svg modgui/screenshot.png modgui/thumbnail-mono.png; do
+            modgui/icon.html modgui/stylesheet.css modgui/script.js modgui/fader.svg modgui/screenshot.png modgui/thumbnail-mono.png; do
     grep -qxF -- "VO-3 EQ.lv2/$path" <<< "$archived" || { echo "the bundle archive lacks VO-3 EQ.lv2/$path"; exit 1; }
 done
 echo "the LV2 bundle archive holds the bundle"
