@@ -8,6 +8,8 @@
         node BoardTests.js upload ZIP
 
     faces          both plug-ins drawn from our template, every control bound and working
+    typing         a value typed into each readout in turn lands as typed (clamped, on the
+                   0.01 dB grid; what is no number changes nothing), also after zooming in
     saved_board    a saved board holds the values and brings them back
     pictures       the committed screenshots and thumbnails are the face as the board draws it
                    (ARGUMENT: the folder they are in)
@@ -66,6 +68,45 @@ async function dragEveryFader(board, instance) {
     }
 
     return values;
+}
+
+/** Types `text` into a fader's readout as a player does: a click on it, the
+    keys, then Enter (or another key to end with). */
+async function typeInto(board, selector, text, end = 'Enter') {
+    await board.click(selector);
+    await board.page.keyboard.type(text, { delay: 20 });
+    await board.page.keyboard.press(end);
+}
+
+/** Each readout of the pedal in turn takes what is typed into it: the value
+    sent to the host, and the readout after, for each entry. */
+async function typeIntoEveryReadout(board, instance, symbols = faderSymbols) {
+    const pedal = board.pedalSelector(instance);
+    // What is typed, what the value is then (the last one's, where it should not change).
+    const entries = [['7', 7], ['-3', -3], ['20', 15], ['9', 9], ['-15.5', -15], ['1.234', 1.23], ['4.567', 4.57],
+                     ['abc', 4.57], ['', 4.57], ['0', 0]];
+
+    for (const symbol of symbols) {
+        const readout = `${pedal} .readout[mod-port-symbol="${symbol}"]`;
+
+        for (const [typed, expected] of entries) {
+            const what = `${symbol}: "${typed}"`;
+            await typeInto(board, readout, typed);
+            await waitFor(what + ' to land at ' + expected, async () =>
+                lastValueSent(board, instance, symbol) === expected && await board.text(readout) === readoutOf(expected))
+                .catch(async error => { throw new Error(`${error.message}: sent ${lastValueSent(board, instance, symbol)}, `
+                                                        + `the readout shows "${await board.text(readout)}"`); });
+            assert.equal(await board.page.evaluate(() => document.activeElement.getAttribute('mod-role')), null, what + ': the field let go');
+        }
+
+        // Escape, or a click away, leaves the value as it was and the readout showing it.
+        for (const end of ['Escape', 'click']) {
+            await typeInto(board, readout, '12', end === 'click' ? 'End' : end);
+            if (end === 'click') await board.page.mouse.click(5, 400);
+            await waitFor(`${symbol}: the readout after ${end}`, async () => await board.text(readout) === readoutOf(end === 'click' ? 12 : 0));
+        }
+        await typeInto(board, readout, '0');
+    }
 }
 
 /** The factory presets as the vo3 tool lists them: name, then the seven bands and the level. */
@@ -145,6 +186,27 @@ const cases = {
                 assert.ok(log.includes(`bypass ${instance} 1`) && log.includes(`bypass ${instance} 0`), log.join('\n'));
                 assert.ok(log.includes(`param_set ${instance} bypass 1.000000`), log.join('\n'));
             }
+            assert.deepEqual(board.errors, []);
+        } finally {
+            await board.close();
+        }
+    },
+
+    async typing(lv2Dir) {
+        const board = await Board.start(lv2Dir);
+        try {
+            await board.open();
+
+            for (const [instance, uri] of [['stereo', stereoUri], ['mono', monoUri]]) {
+                await board.addPedal(uri, instance);
+                await typeIntoEveryReadout(board, instance);
+            }
+
+            // The board's zoom-in button, the pedal panned into view, and the readouts still take what is typed.
+            await board.click('#zoom-controllers .zoom-in');
+            // (The mono, put on the board last, lies over the stereo.)
+            await board.bringToMiddle(board.pedalSelector('mono'));
+            await typeIntoEveryReadout(board, 'mono', ['band800', 'level']);
             assert.deepEqual(board.errors, []);
         } finally {
             await board.close();

@@ -158,6 +158,28 @@ class Board {
         await this.page.mouse.up();
     }
 
+    /** Drags the board's empty ground as a player pans it, until `selector` is in the middle of the page. */
+    async bringToMiddle(selector) {
+        await this.settle();
+        const box = await (await this.page.$(selector)).boundingBox();
+        const { width, height } = this.page.viewport();
+        const dx = width / 2 - (box.x + box.width / 2), dy = height / 2 - (box.y + box.height / 2);
+        // A point of bare ground from which the drag stays on the page.
+        const [x, y] = await this.page.evaluate((width, height, dx, dy) => {
+            for (const [x, y] of [[0.15, 0.3], [0.85, 0.3], [0.15, 0.7], [0.85, 0.7], [0.5, 0.25], [0.5, 0.75]]
+                     .map(([fx, fy]) => [fx * width, fy * height]))
+                if ((ground => ground && desktop.pedalboard[0].contains(ground) && !ground.closest('.mod-pedal'))(document.elementFromPoint(x, y))
+                    && x + dx > 0 && x + dx < width && y + dy > 0 && y + dy < height)
+                    return [x, y];
+            throw new Error('no bare ground to pan the board by');
+        }, width, height, dx, dy);
+        await this.page.mouse.move(x, y);
+        await this.page.mouse.down();
+        await this.page.mouse.move(x + dx, y + dy, { steps: 20 });
+        await this.page.mouse.up();
+        await this.settle();
+    }
+
     async click(selector) {
         await this.settle();
         const box = await (await this.page.$(selector)).boundingBox();
