@@ -85,7 +85,7 @@ namespace vo3modgui
     std::string faderFilmStrip()
     {
         // The window's fader, drawn for a frame of faderWidth × faderHeight.
-        constexpr double centre = faderWidth / 2.0, top = 5.0, bottom = faderHeight - 5.0, length = bottom - top;
+        constexpr double centre = faderWidth / 2.0, top = faderMargin, bottom = faderHeight - faderMargin, length = bottom - top;
         constexpr double capWidth = 24.0, capHeight = 10.0;
         const auto stripWidth = faderWidth * faderFrames;
 
@@ -127,7 +127,7 @@ namespace vo3modgui
             << "</g>\n</defs>\n"
             << "<rect width=\"" << stripWidth << "\" height=\"" << faderHeight << "\" fill=\"url(#slot)\"/>\n";
 
-        // Frame k shows the fader at -15 dB + k × 0.1 dB: the deviation bar
+        // Frame k shows the fader at -15 dB + k × 0.25 dB: the deviation bar
         // from the middle to the cap, and the cap.
         const auto middle = (top + bottom) / 2.0;
 

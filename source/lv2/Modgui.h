@@ -23,12 +23,15 @@ namespace vo3modgui
     /** modgui.ttl: each plug-in's face, with the faders it binds and their labels. */
     std::string describeFaces();
 
-    /** The faders' film strip: one frame for every 0.1 dB from -15 to +15 dB,
-        side by side. mod-ui shows the frame of a port's value and counts the
-        steps from the strip's width, so a drag moves in steps of 0.1 dB. A
-        vector image: sharp on any screen. */
+    /** The faders' film strip: one frame for every 0.25 dB from -15 to +15 dB,
+        side by side. mod-ui shows the frame of a port's value; the face's
+        script has a drag move a frame a pixel, and the cap, drawn a pixel
+        further along in each frame, stays under the pointer. A vector image:
+        sharp on any screen. */
     std::string faderFilmStrip();
 
-    /** The size of one frame, in CSS pixels: the stylesheet sizes the faders so. */
-    inline constexpr int faderWidth = 28, faderHeight = 120, faderFrames = 301;
+    /** The size of one frame, in CSS pixels: the stylesheet sizes the faders
+        so. The cap's travel, the height but for its margins, is a pixel a frame. */
+    inline constexpr int faderWidth = 28, faderHeight = 130, faderFrames = 121, faderMargin = 5;
+    static_assert (faderHeight - 2 * faderMargin == faderFrames - 1);
 }

@@ -7,7 +7,8 @@
         node BoardTests.js CASE LV2_DIR [ARGUMENT]
         node BoardTests.js upload ZIP
 
-    faces          both plug-ins drawn from our template, every control bound and working
+    faces          both plug-ins drawn from our template, every control bound and working: the
+                   faders under the pointer, the LED dark whenever either bypass is on
     typing         a value typed into each readout in turn lands as typed (clamped, on the
                    0.01 dB grid; what is no number changes nothing), also after zooming in
     saved_board    a saved board holds the values and brings them back
@@ -35,8 +36,6 @@ const { drawPictures, pictureFiles, comparePictures } = require('./Pictures.js')
 
 const faderLabels = ['100', '200', '400', '800', '1.6k', '3.2k', '6.4k', 'LEVEL'];
 
-/** A fader dragged `pixels` up moves a tenth of a dB for each: where it ends, from 0 dB. */
-const draggedTo = pixels => Math.round(pixels) / 10;
 const readoutOf = value => value.toFixed(2) + ' dB';
 
 /** The pedal's readouts, left to right, as one string to compare. */
@@ -55,9 +54,9 @@ async function dragEveryFader(board, instance) {
     const values = {};
 
     for (const [column, symbol] of faderSymbols.entries()) {
-        const pixels = symbol === 'level' ? -45 : 12 + 9 * column;   // the level down, the bands up
+        const pixels = symbol === 'level' ? -9 : 2 + 3 * column;   // the level down, the bands up
         await board.drag(`${pedal} .fader[mod-port-symbol="${symbol}"]`, pixels);
-        const expected = draggedTo(pixels);
+        const expected = pixels * await board.dbPerPixel();
 
         await waitFor(`${symbol} to reach ${expected}`, () => Math.abs(lastValueSent(board, instance, symbol) - expected) < 1e-6)
             .catch(error => { throw new Error(error.message + ": sent " + board.sent.slice(-3).join(" | ")); });
@@ -118,6 +117,36 @@ function factoryPresets(vo3) {
     return table;
 }
 
+/** The frame of the strip each fader of the pedal shows, left to right. */
+const framesShown = (board, pedal) => board.page.$$eval(pedal + ' .fader', faders => faders.map(fader =>
+    Math.round(-parseFloat(fader.style.backgroundPosition) / fader.offsetWidth)));
+
+/** Whether the pedal's LED is lit, as it is drawn. */
+const ledLit = (board, pedal) => board.page.$eval(pedal + ' .led', led => getComputedStyle(led).backgroundImage.includes('rgb(255, 81, 71)'));
+
+/** Drags each fader as a player does, at the board's own size and at its
+    default zoom, straight and with the hand drifting sideways: the cap moves
+    on the screen as far as the pointer, within a pixel. A frame of the strip
+    draws the cap a CSS pixel further along. */
+async function dragUnderThePointer(board, instance) {
+    const pedal = board.pedalSelector(instance);
+
+    for (const zoom of ['own size', 'default zoom']) {
+        if (zoom === 'own size') await board.focus(instance);
+        const scale = await board.page.evaluate(() => desktop.pedalboard.data('scale'));
+
+        for (const [column, symbol] of faderSymbols.entries()) {
+            for (const [dy, dx] of [[-20, 0], [33, 0], [-13, 25]]) {
+                const before = (await framesShown(board, pedal))[column];
+                await board.drag(`${pedal} .fader[mod-port-symbol="${symbol}"]`, dy, dx);
+                const capTravel = ((await framesShown(board, pedal))[column] - before) * scale;
+                assert.ok(Math.abs(capTravel - dy) <= 1, `${symbol} at the ${zoom} (${scale}), the pointer ${dy} up and ${dx} across: the cap ${capTravel}`);
+            }
+        }
+        if (zoom === 'own size') await board.release();
+    }
+}
+
 /** Loads each preset from the board, as its preset menu does, and checks the faders. */
 async function loadEveryPreset(board, uri, instance, table) {
     const pedal = board.pedalSelector(instance);
@@ -133,10 +162,8 @@ async function loadEveryPreset(board, uri, instance, table) {
         const expected = preset.values.map(readoutOf);
         await waitFor(preset.name + ' on the faders', async () => await readouts(board, pedal) === JSON.stringify(expected));
 
-        // Each fader shows the frame of its value: one frame for every 0.1 dB from -15 dB.
-        const frames = await board.page.$$eval(pedal + ' .fader', faders => faders.map(fader =>
-            Math.round(-parseFloat(fader.style.backgroundPosition) / fader.offsetWidth)));
-        assert.deepEqual(frames, preset.values.map(value => Math.round((value + 15) * 10)), preset.name);
+        // Each fader shows the frame of its value: one frame for every 0.25 dB from -15 dB.
+        assert.deepEqual(await framesShown(board, pedal), preset.values.map(value => Math.round((value + 15) * 4)), preset.name);
     }
 }
 
@@ -161,23 +188,36 @@ const cases = {
                 assert.equal(await board.text(pedal + ' .small-print'), 'Dezovod Vovuda ' + (channels === 1 ? 'VO-3 EQ Mono' : 'VO-3 EQ'));
 
                 await dragEveryFader(board, instance);
+                await dragUnderThePointer(board, instance);
 
-                // The footswitch is the board's on/off, and the LED its light.
-                assert.deepEqual(await board.classes(pedal + ' .led'), ['led', 'on']);
+                // The footswitch is the board's on/off; the LED is lit only while neither it nor
+                // the pedal's own bypass bypasses the sound.
+                assert.ok(await ledLit(board, pedal), 'lit to start with');
                 const before = board.sent.length;
                 await board.click(pedal + ' .footswitch');
                 await board.waitForSent(`param_set /graph/${instance}/:bypass 1`, before);
-                assert.deepEqual(await board.classes(pedal + ' .led'), ['led', 'off']);
+                assert.ok((await board.classes(pedal + ' .led')).includes('off'), "mod-ui's class for the board's bypass");
+                assert.ok(!await ledLit(board, pedal), 'dark, the board bypassing it');
                 assert.ok((await board.classes(pedal + ' .footswitch')).includes('on'), 'the cap down');
                 await board.click(pedal + ' .footswitch');
                 await board.waitForSent(`param_set /graph/${instance}/:bypass 0`, before);
-                assert.deepEqual(await board.classes(pedal + ' .led'), ['led', 'on']);
+                assert.ok(await ledLit(board, pedal), 'lit again');
 
                 // The pedal's own bypass is a control like the faders: it leaves the board's alone.
                 await board.click(pedal + ' .switch');
                 await board.waitForSent(`param_set /graph/${instance}/bypass 1`, before);
                 assert.ok((await board.classes(pedal + ' .switch')).includes('on'));
-                assert.deepEqual(await board.classes(pedal + ' .led'), ['led', 'on']);
+                assert.ok(!await ledLit(board, pedal), "dark, the pedal's own bypass on");
+                assert.equal(await board.text(pedal + ' .legend'), '');
+                assert.equal(await board.page.$eval(pedal + ' .legend', legend => getComputedStyle(legend, '::after').content), '"BYPASS"');
+                await board.click(pedal + ' .footswitch');
+                await board.waitForSent(`param_set /graph/${instance}/:bypass 1`, before);
+                await board.click(pedal + ' .switch');
+                await board.waitForSent(`param_set /graph/${instance}/bypass 0`, before);
+                assert.ok(!await ledLit(board, pedal), 'dark: the board still bypasses it');
+                await board.click(pedal + ' .footswitch');
+                await board.waitForSent(`param_set /graph/${instance}/:bypass 0`, board.sent.length - 1);
+                assert.ok(await ledLit(board, pedal), 'lit, neither bypassing it');
             }
 
             // The fake host was asked to switch each instance's own bypass, the port lv2:enabled.
@@ -316,8 +356,8 @@ const cases = {
             assert.ok(Math.abs(host.gainDb('effect_0:in_l', 'effect_0:out_l')) < 0.05, 'Flat leaves the sine as it is');
 
             // 800 Hz up 6 dB and the level down 2: the sine comes out 4 dB louder, on both sides.
-            await board.drag(`${pedal} .fader[mod-port-symbol="band800"]`, 60);
-            await board.drag(`${pedal} .fader[mod-port-symbol="level"]`, -20);
+            await board.drag(`${pedal} .fader[mod-port-symbol="band800"]`, 6 / await board.dbPerPixel());
+            await board.drag(`${pedal} .fader[mod-port-symbol="level"]`, -2 / await board.dbPerPixel());
             assert.equal(await board.text(`${pedal} .readout[mod-port-symbol="band800"]`), '6.00 dB');
             assert.equal(await board.text(`${pedal} .readout[mod-port-symbol="level"]`), '-2.00 dB');
             for (const side of ['l', 'r']) {
@@ -328,7 +368,7 @@ const cases = {
             // The footswitch bypasses the pedal in the host: the sine as it came.
             await board.click(pedal + ' .footswitch');
             await board.waitForSent('param_set /graph/live/:bypass 1');
-            assert.deepEqual(await board.classes(pedal + ' .led'), ['led', 'off']);
+            assert.ok(!await ledLit(board, pedal), 'the LED dark');
             const bypassed = host.gainDb('effect_0:in_l', 'effect_0:out_l');
             assert.ok(Math.abs(bypassed) < 0.05, `bypassed: ${bypassed} dB`);
             assert.deepEqual(board.errors, []);

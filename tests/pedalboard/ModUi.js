@@ -147,15 +147,25 @@ class Board {
     pedalSelector(instance) { return `.mod-pedal[mod-instance="/graph/${instance}"]`; }
     faceSelector(instance) { return this.pedalSelector(instance) + ' > .mod-pedal'; }
 
-    /** Drags an element of the pedal by `dy` pixels up (down if negative), one pixel per move. */
-    async drag(selector, dy) {
+    /** Drags an element of the pedal by `dy` pixels up (down if negative), and
+        `dx` to the right, a pixel of height per move. */
+    async drag(selector, dy, dx = 0) {
         await this.settle();
         const box = await (await this.page.$(selector)).boundingBox();
         const x = box.x + box.width / 2, y = box.y + box.height / 2;
         await this.page.mouse.move(x, y);
         await this.page.mouse.down();
-        await this.page.mouse.move(x, y - dy, { steps: Math.abs(dy) });
+        await this.page.mouse.move(x + dx, y - dy, { steps: Math.max(1, Math.abs(dy)) });
         await this.page.mouse.up();
+    }
+
+    /** What one pixel of a fader drag moves it by on the board as it is now,
+        in dB: a frame of the strip (0.25 dB) for every pixel the cap moves on
+        the screen, and at the board's default zoom (one half) it moves half a
+        pixel a frame. */
+    async dbPerPixel() {
+        const scale = await this.page.evaluate(() => desktop.pedalboard.data('scale'));
+        return 0.25 * Math.max(1, Math.round(1 / scale));
     }
 
     /** Drags the board's empty ground as a player pans it, until `selector` is in the middle of the page. */

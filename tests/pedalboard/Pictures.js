@@ -66,10 +66,10 @@ async function drawBoardPicture(lv2Dir, file) {
         await board.open({ scale: 2 });
         const pedal = await board.addPedal(stereoUri, 'readme');
 
-        // Solo Boost, by hand: a fader moves 0.1 dB for each pixel it is dragged.
+        // Solo Boost, by hand.
         const soloBoost = { band100: -1.5, band400: 2, band800: 5.5, band1600: 4, band3200: 1, band6400: -1, level: 2 };
         for (const [symbol, value] of Object.entries(soloBoost))
-            await board.drag(`${pedal} .fader[mod-port-symbol="${symbol}"]`, Math.round(value * 10));
+            await board.drag(`${pedal} .fader[mod-port-symbol="${symbol}"]`, value / await board.dbPerPixel());
 
         await board.focus('readme');
         const face = await (await board.page.$(board.faceSelector('readme'))).boundingBox();

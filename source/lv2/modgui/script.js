@@ -11,6 +11,11 @@
      on the 0.01 dB grid and clamped to the range; Escape keeps the value as
      it was; the readout then shows the value again, even when it did not
      change.
+   - A fader's cap stays under the pointer or the finger: mod-ui's film widget
+     moves its strip a frame for every pixel up, and half a frame for every
+     pixel sideways; the strip has a frame for every pixel of the cap's travel
+     at the board's own size, and here a drag moves a frame for every pixel of
+     the cap's travel on the screen, at any zoom, and only up or down.
    - The LED is dark whenever the pedal does not sound equalised: the board's
      footswitch off, or the pedal's own bypass on.
 
@@ -96,6 +101,34 @@ function (event) {
         }, true);
     }
 
+    function framesPerPixel() {
+        var scale = window.desktop && desktop.pedalboard ? Number(desktop.pedalboard.data("scale")) : 1;
+        return scale > 0 ? Math.max(1, Math.round(1 / scale)) : 1;
+    }
+
+    function followThePointer() {
+        // The widget sets its own pace once its strip has loaded: ours after that.
+        $(icon).find(".fader").each(function () {
+            var fader = $(this);
+            (function pace() {
+                if (fader.data("portSteps") === undefined)
+                    return setTimeout(pace, 50);
+                fader.data("dragPrecisionVertical", 1);
+                fader.data("dragPrecisionHorizontal", Infinity);
+                fader.data("stepDivider", framesPerPixel());
+            })();
+        });
+
+        // The zoom may have changed since: as each drag starts, by mouse or by touch.
+        ["mousedown", "touchstart"].forEach(function (type) {
+            icon.addEventListener(type, function (e) {
+                var fader = $(e.target).closest(".fader");
+                if (fader.length && fader.data("portSteps") !== undefined)
+                    fader.data("stepDivider", framesPerPixel());
+            }, true);
+        });
+    }
+
     function showLight() {
         var sounds = icon.vo3Bypass[":bypass"] < 0.5 && icon.vo3Bypass.bypass < 0.5;
         $(icon).find("[mod-role=bypass-light]").toggleClass("unequalised", !sounds);
@@ -105,6 +138,7 @@ function (event) {
         if (!icon.vo3Started) {
             icon.vo3Started = true;
             takeTypedValues();
+            followThePointer();
         }
 
         icon.vo3Bypass = { ":bypass": 0, bypass: 0 };
