@@ -11,7 +11,8 @@
 #   vo3-eq.so                  the plug-ins: the engine alone, no framework
 #   vo3-eq-ui.so               the window (the pedal's editor, with JUCE)
 #
-# VO3EQ_LV2 builds the whole bundle; without JUCE, all but the window.
+# VO3EQ_LV2 builds the whole bundle; without JUCE, all but the window. The
+# pedalboards' zip leaves the window out.
 
 find_path (VO3_LV2_INCLUDE_DIR lv2/core/lv2.h REQUIRED)
 
@@ -50,6 +51,19 @@ foreach (name IN LISTS modgui_files)
 endforeach()
 
 list (APPEND lv2_descriptions ${modgui_copies})
+
+# The bundle for pedalboards (the zip scripts/make-packages.sh makes) is this
+# one but for the window: a board has no desktop to open it on, and its page
+# would offer a button that does nothing. Its descriptions, written without
+# the window, wait here for the zip.
+set (VO3_LV2_BOARD_DESCRIPTIONS "${CMAKE_BINARY_DIR}/lv2-board-descriptions")
+set (lv2_board_descriptions "${VO3_LV2_BOARD_DESCRIPTIONS}/manifest.ttl" "${VO3_LV2_BOARD_DESCRIPTIONS}/vo3-eq.ttl")
+add_custom_command (OUTPUT ${lv2_board_descriptions}
+                    COMMAND "${CMAKE_COMMAND}" -E make_directory "${VO3_LV2_BOARD_DESCRIPTIONS}/modgui"
+                    COMMAND vo3-lv2-turtle "${VO3_LV2_BOARD_DESCRIPTIONS}" "${PROJECT_VERSION}" --without-window
+                    DEPENDS vo3-lv2-turtle
+                    VERBATIM)
+list (APPEND lv2_descriptions ${lv2_board_descriptions})
 
 # A module with one entry point seen from outside and everything it needs inside.
 function (vo3_add_lv2_module target output_name)

@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
 # Makes the packages from a release build tree: the Debian package
-# vo3-eq_<version>_<arch>.deb, and the LV2 bundle alone as
-# vo3-eq-lv2-<version>-<arch>.zip (for pedalboards and hosts that take a
-# bundle: unpack it into ~/.lv2 or /usr/lib/lv2). Prints their paths.
+# vo3-eq_<version>_<arch>.deb, and the LV2 bundle alone for MOD-style
+# pedalboards as vo3-eq-lv2-<version>-<arch>.zip: the plug-ins and their face
+# for the board's page, without the window (a board has no desktop to open it
+# on; the Debian package keeps it). Prints their paths.
 #
 #   scripts/make-packages.sh BUILD_TREE
 set -euo pipefail
@@ -18,6 +19,9 @@ version="$(dpkg-deb -f "$deb" Version)"
 stage="$(mktemp -d)"
 trap 'rm -rf "$stage"' EXIT
 cmake --install "$tree" --prefix "$stage" --strip > /dev/null
+board_bundle="$stage/lib/lv2/VO-3 EQ.lv2"
+rm -f "$board_bundle/vo3-eq-ui.so"
+cp "$tree/lv2-board-descriptions/manifest.ttl" "$tree/lv2-board-descriptions/vo3-eq.ttl" "$board_bundle/"
 archive="$tree/vo3-eq-lv2-$version-$architecture.zip"
 rm -f "$archive"
 (cd "$stage/lib/lv2" && cmake -E tar cf "$archive" --format=zip "VO-3 EQ.lv2")

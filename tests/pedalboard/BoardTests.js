@@ -15,7 +15,7 @@
     pictures       the committed screenshots and thumbnails are the face as the board draws it
                    (ARGUMENT: the folder they are in)
     upload         the bundle in ZIP, uploaded through the board's install endpoint to a board
-                   with no plug-ins, installs both plug-ins
+                   with no plug-ins, installs both plug-ins, and the board offers no window
 
     With a real host, mod-host on a private JACK server (mod-ui's fake host
     cannot show a preset):
@@ -336,7 +336,9 @@ const cases = {
                 const effect = JSON.parse((await board.fetchFromPage('/effect/get?uri=' + encodeURIComponent(uri))).text);
                 assert.equal(effect.uri, uri);
                 assert.ok(effect.gui.iconTemplate.startsWith(boardsPlugIns), effect.gui.iconTemplate);
-                await board.addPedal(uri, instance);
+                assert.equal(effect.hasExternalUI, false, 'no window for the board to offer');
+                const pedal = await board.addPedal(uri, instance);
+                assert.equal((await board.page.$$(pedal + ' .mod-external-ui')).length, 0, 'no external-UI button');
             }
             assert.deepEqual(board.errors, []);
         } finally {

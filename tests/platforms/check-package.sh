@@ -38,6 +38,7 @@ for path in "./usr/lib/vst3/VO-3 EQ.vst3/Contents/$vst3_folder/VO-3 EQ.so" \
             "./usr/lib/lv2/VO-3 EQ.lv2/manifest.ttl" \
             "./usr/lib/lv2/VO-3 EQ.lv2/vo3-eq.ttl" \
             "./usr/lib/lv2/VO-3 EQ.lv2/presets.ttl" \
+            "./usr/lib/lv2/VO-3 EQ.lv2/vo3-eq-ui.so" \
             "./usr/lib/lv2/VO-3 EQ.lv2/modgui.ttl" \
             "./usr/lib/lv2/VO-3 EQ.lv2/modgui/icon.html" \
             "./usr/lib/lv2/VO-3 EQ.lv2/modgui/fader.svg" \
@@ -55,11 +56,19 @@ done
 echo "every format at its place"
 
 archived="$(cmake -E tar tf "$archive")"
-for path in manifest.ttl vo3-eq.ttl presets.ttl vo3-eq.so vo3-eq-ui.so modgui.ttl \
+for path in manifest.ttl vo3-eq.ttl presets.ttl vo3-eq.so modgui.ttl \
             modgui/icon.html modgui/stylesheet.css modgui/script.js modgui/fader.svg modgui/screenshot.png modgui/thumbnail-mono.png; do
     grep -qxF -- "VO-3 EQ.lv2/$path" <<< "$archived" || { echo "the bundle archive lacks VO-3 EQ.lv2/$path"; exit 1; }
 done
-echo "the LV2 bundle archive holds the bundle"
+# For pedalboards: no window, neither its library nor a word of it in the descriptions.
+if grep -q -- "vo3-eq-ui" <<< "$archived"; then echo "the bundle archive holds the window"; exit 1; fi
+unpacked_zip="$(mktemp -d)"
+(cd "$unpacked_zip" && cmake -E tar xf "$archive")
+if grep -qE "ui:(ui|binary|X11UI)\b" "$unpacked_zip/VO-3 EQ.lv2/manifest.ttl" "$unpacked_zip/VO-3 EQ.lv2/vo3-eq.ttl"; then
+    echo "the bundle archive's descriptions name a window"; exit 1
+fi
+rm -rf "$unpacked_zip"
+echo "the LV2 bundle archive holds the bundle for pedalboards, without the window"
 
 dpkg-deb -f "$deb" Depends | grep -q "libc6" || { echo "no computed dependencies"; exit 1; }
 
