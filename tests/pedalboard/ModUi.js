@@ -231,24 +231,31 @@ class Board {
     async release() { await this.page.evaluate(() => desktop.pedalboard.data('skipAnimations', false)); }
 
     /** The pedal alone, as a PNG at the page's scale: its face on a transparent
-        ground, without the board's shadow and jacks. */
-    async capture(instance, file) {
+        ground, without the board's shadow and jacks, drawn as a picture (its
+        sockets showing, `socket` pixels beyond each side). */
+    async capture(instance, file, socket) {
         const selector = this.pedalSelector(instance);
         await this.focus(instance);
-        await this.page.evaluate(selector => {
+        await this.page.evaluate((selector, face) => {
             const style = document.createElement('style');
             style.textContent = `html, body, #pedalboard-dashboard, .pedalboard, #main-menu { background: transparent !important; }
                                  ${selector} > div:first-child { box-shadow: none !important; }
-                                 ${selector} .mod-pedal-input, ${selector} .mod-pedal-output { display: none !important; }`;
+                                 ${selector} .mod-input, ${selector} .mod-output { background: none !important; }
+                                 ${selector} .mod-input > :not(.socket), ${selector} .mod-output > :not(.socket) { display: none !important; }`;
             document.head.appendChild(style);
+            document.querySelector(face).classList.add('picture');
             window.vo3CaptureStyle = style;
-        }, selector);
-        const face = await this.page.$(this.faceSelector(instance));
+        }, selector, this.faceSelector(instance));
+        const face = await (await this.page.$(this.faceSelector(instance))).boundingBox();
         // Within the page as it stands: a capture beyond it resizes the page, and the board zooms to fit.
-        const picture = await face.screenshot({ path: file, omitBackground: true, captureBeyondViewport: false });
+        const picture = await this.page.screenshot({ path: file || undefined, omitBackground: true, captureBeyondViewport: false,
+                                                     clip: { x: face.x - socket, y: face.y, width: face.width + 2 * socket, height: face.height } });
         if (await this.page.evaluate(() => desktop.pedalboard.data('scale')) !== 1)
             throw new Error('the board zoomed while the pedal was captured: ' + await this.page.evaluate(() => desktop.pedalboard.data('scale')));
-        await this.page.evaluate(() => window.vo3CaptureStyle.remove());
+        await this.page.evaluate(face => {
+            window.vo3CaptureStyle.remove();
+            document.querySelector(face).classList.remove('picture');
+        }, this.faceSelector(instance));
         await this.release();
         return picture;
     }

@@ -6,8 +6,10 @@
     captured from a board in Chromium. The repository keeps them, so that a
     build needs no browser; scripts/draw-modgui-pictures.sh draws them again.
 
-        screenshot.png, screenshot-mono.png   the face at its own size (320 × 340)
-        thumbnail.png, thumbnail-mono.png     the same, 64 pixels high
+        screenshot.png, screenshot-mono.png   the face at its own size (320 × 340), with a
+                                              socket 8 pixels out on each side for each jack
+        thumbnail.png, thumbnail-mono.png     the same at twice the pixels, 128 high: mod-ui
+                                              shows it 64 high, sharp on a 2× screen
 
     and, for the README, the pedal on a board (docs/pedalboard.jpg).
 */
@@ -17,7 +19,8 @@ const path = require('path');
 
 const { Board, stereoUri, monoUri } = require('./ModUi.js');
 
-const thumbnailHeight = 64;
+const thumbnailHeight = 128;
+const socketOutside = 8;
 const pictureFiles = ['screenshot.png', 'screenshot-mono.png', 'thumbnail.png', 'thumbnail-mono.png'];
 
 /** A PNG made smaller in the page, with the browser's best smoothing. */
@@ -39,22 +42,30 @@ async function shrink(page, picture, height) {
 
 /** Draws the four pictures of the plug-ins in `lv2Dir` into `folder`. */
 async function drawPictures(lv2Dir, folder) {
-    const board = await Board.start(lv2Dir);
-    try {
-        await board.open({ scale: 1 });
+    // The screenshots at the board's own pixels (mod-ui places cables by
+    // them); the thumbnails from a capture at twice as many.
+    for (const scale of [1, 2]) {
+        const board = await Board.start(lv2Dir);
+        try {
+            await board.open({ scale });
 
-        for (const [uri, suffix] of [[stereoUri, ''], [monoUri, '-mono']]) {
-            const instance = 'face' + suffix.replace('-', '');
-            await board.addPedal(uri, instance);
-            const screenshot = await board.capture(instance, path.join(folder, `screenshot${suffix}.png`));
-            fs.writeFileSync(path.join(folder, `thumbnail${suffix}.png`), await shrink(board.page, screenshot, thumbnailHeight));
-            await board.fetchFromPage(`/effect/remove/graph/${instance}`);
+            for (const [uri, suffix] of [[stereoUri, ''], [monoUri, '-mono']]) {
+                const instance = 'face' + suffix.replace('-', '');
+                await board.addPedal(uri, instance);
+                if (scale === 1) {
+                    await board.capture(instance, path.join(folder, `screenshot${suffix}.png`), socketOutside);
+                } else {
+                    const picture = await board.capture(instance, null, socketOutside);
+                    fs.writeFileSync(path.join(folder, `thumbnail${suffix}.png`), await shrink(board.page, picture, thumbnailHeight));
+                }
+                await board.fetchFromPage(`/effect/remove/graph/${instance}`);
+            }
+
+            if (board.errors.length > 0)
+                throw new Error('the page reported errors:\n' + board.errors.join('\n'));
+        } finally {
+            await board.close();
         }
-
-        if (board.errors.length > 0)
-            throw new Error('the page reported errors:\n' + board.errors.join('\n'));
-    } finally {
-        await board.close();
     }
 }
 
