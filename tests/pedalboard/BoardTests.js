@@ -12,8 +12,9 @@
     typing         a value typed into each readout in turn lands as typed (clamped, on the
                    0.01 dB grid; what is no number changes nothing), also after zooming in
     saved_board    a saved board holds the values and brings them back
-    pictures       the committed screenshots and thumbnails are the face as the board draws it
-                   (ARGUMENT: the folder they are in)
+    pictures       the committed screenshots and thumbnails are the face as the board draws it,
+                   and mod-ui's own code finds the jacks in the screenshots where the live board
+                   has them (ARGUMENT: the folder they are in)
     upload         the bundle in ZIP, uploaded through the board's install endpoint to a board
                    with no plug-ins, installs both plug-ins, and the board offers no window
 
@@ -106,6 +107,49 @@ async function typeIntoEveryReadout(board, instance, symbols = faderSymbols) {
         }
         await typeInto(board, readout, '0');
     }
+}
+
+/** The heights of the pedal's jacks on a live board, at its own size: where a
+    cable meets each one, from the face's top. */
+async function liveJackHeights(lv2Dir) {
+    const board = await Board.start(lv2Dir);
+    const heights = {};
+    try {
+        await board.open();
+        for (const [uri, instance] of [[stereoUri, 'jacks'], [monoUri, 'jacksmono']]) {
+            const pedal = await board.addPedal(uri, instance);
+            await board.focus(instance);
+            heights[uri] = await board.page.evaluate(pedal => {
+                const top = document.querySelector(pedal + ' > .mod-pedal').getBoundingClientRect().top;
+                const middles = role => [...document.querySelectorAll(pedal + ` [mod-role=${role}]`)]
+                    .map(jack => { const box = jack.getBoundingClientRect(); return box.top + box.height / 2 - top; });
+                return { inputs: middles('input-audio-port'), outputs: middles('output-audio-port') };
+            }, pedal);
+            await board.release();
+            await board.fetchFromPage(`/effect/remove/graph/${instance}`);
+        }
+    } finally {
+        await board.close();
+    }
+    return heights;
+}
+
+/** The same heights as mod-ui finds them in a picture for a saved board: its
+    detect_first_column, run over the picture by the kit's own Python, and a
+    plugged jack 56 pixels high drawn 15 above each run it finds. */
+function pictureJackHeights(picture, jacks) {
+    const script = `
+import json, sys
+sys.path.insert(0, sys.argv[1])
+from PIL import Image
+from modtools.pedalboard import detect_first_column
+image = Image.open(sys.argv[2])
+jacks = int(sys.argv[3])
+found = {side: detect_first_column('', image, image.size[0], jacks, rtol=(side == 'outputs')) for side in ('inputs', 'outputs')}
+print(json.dumps({side: [runs[i][1] - 15 + 56 / 2 for i in range(0, len(runs), 2)] for side, runs in found.items()}))`;
+    const printed = execFileSync('/usr/bin/python3', ['-c', script, path.join(process.env.VO3_MODUI_WORK, 'mod-ui'), picture, String(jacks)],
+                                 { encoding: 'utf8' });
+    return JSON.parse(printed);
 }
 
 /** The factory presets as the vo3 tool lists them: name, then the seven bands and the level. */
@@ -307,6 +351,12 @@ const cases = {
         }
 
         fs.rmSync(drawn, { recursive: true, force: true });
+
+        // Where a saved board's picture plugs its cables: mod-ui's own code finds the
+        // jacks in the committed screenshots at the heights of the live board's jacks.
+        const live = await liveJackHeights(lv2Dir);
+        for (const [uri, file] of [[stereoUri, 'screenshot.png'], [monoUri, 'screenshot-mono.png']])
+            assert.deepEqual(pictureJackHeights(path.join(committed, file), live[uri].inputs.length), live[uri], file);
     },
 
     async upload(zip) {
