@@ -10,7 +10,8 @@
     faces          both plug-ins drawn from our template, every control bound and working: the
                    faders under the pointer, the LED dark whenever either bypass is on
     typing         a value typed into each readout in turn lands as typed (clamped, on the
-                   0.01 dB grid; what is no number changes nothing), also after zooming in
+                   0.01 dB grid; what is no number changes nothing), after a click or a tap,
+                   also after zooming in
     saved_board    a saved board holds the values and brings them back
     pictures       the committed screenshots and thumbnails are the face as the board draws it,
                    and mod-ui's own code finds the jacks in the screenshots where the live board
@@ -99,11 +100,18 @@ async function typeIntoEveryReadout(board, instance, symbols = faderSymbols) {
             assert.equal(await board.page.evaluate(() => document.activeElement.getAttribute('mod-role')), null, what + ': the field let go');
         }
 
+        // By touch: a tap, then the keys (of an on-screen keyboard, or one plugged in).
+        await board.tap(readout);
+        await board.page.keyboard.type('3.5');
+        await board.page.keyboard.press('Enter');
+        await waitFor(`${symbol}: 3.5 typed after a tap`, async () =>
+            lastValueSent(board, instance, symbol) === 3.5 && await board.text(readout) === readoutOf(3.5));
+
         // Escape, or a click away, leaves the value as it was and the readout showing it.
         for (const end of ['Escape', 'click']) {
             await typeInto(board, readout, '12', end === 'click' ? 'End' : end);
             if (end === 'click') await board.page.mouse.click(5, 400);
-            await waitFor(`${symbol}: the readout after ${end}`, async () => await board.text(readout) === readoutOf(end === 'click' ? 12 : 0));
+            await waitFor(`${symbol}: the readout after ${end}`, async () => await board.text(readout) === readoutOf(end === 'click' ? 12 : 3.5));
         }
         await typeInto(board, readout, '0');
     }
@@ -169,22 +177,34 @@ const framesShown = (board, pedal) => board.page.$$eval(pedal + ' .fader', fader
 const ledLit = (board, pedal) => board.page.$eval(pedal + ' .led', led => getComputedStyle(led).backgroundImage.includes('rgb(255, 81, 71)'));
 
 /** Drags each fader as a player does, at the board's own size and at its
-    default zoom, straight and with the hand drifting sideways: the cap moves
-    on the screen as far as the pointer, within a pixel. A frame of the strip
-    draws the cap a CSS pixel further along. */
+    default zoom, straight and with the hand drifting sideways, with the mouse
+    and a finger: the cap moves on the screen as far as the pointer, within a
+    pixel. A frame of the strip draws the cap a CSS pixel further along. */
 async function dragUnderThePointer(board, instance) {
     const pedal = board.pedalSelector(instance);
 
     for (const zoom of ['own size', 'default zoom']) {
-        if (zoom === 'own size') await board.focus(instance);
+        if (zoom === 'own size') {
+            await board.focus(instance);
+        } else {
+            await board.click('#zoom-controllers .zoom-out');   // from its own size to one half
+            await board.bringToMiddle(pedal);
+        }
         const scale = await board.page.evaluate(() => desktop.pedalboard.data('scale'));
+        assert.equal(scale, zoom === 'own size' ? 1 : 0.5, zoom);
 
         for (const [column, symbol] of faderSymbols.entries()) {
-            for (const [dy, dx] of [[-20, 0], [33, 0], [-13, 25]]) {
+            // From the middle, so that no drag reaches an end.
+            await typeInto(board, `${pedal} .readout[mod-port-symbol="${symbol}"]`, '0');
+            await waitFor(`${symbol} in the middle`, async () => (await framesShown(board, pedal))[column] === 60);
+
+            for (const [dy, dx, by] of [[-20, 0, 'mouse'], [33, 0, 'mouse'], [-13, 25, 'mouse'], [17, -6, 'finger']]) {
                 const before = (await framesShown(board, pedal))[column];
-                await board.drag(`${pedal} .fader[mod-port-symbol="${symbol}"]`, dy, dx);
+                const fader = `${pedal} .fader[mod-port-symbol="${symbol}"]`;
+                await (by === 'mouse' ? board.drag(fader, dy, dx) : board.touchDrag(fader, dy, dx));
                 const capTravel = ((await framesShown(board, pedal))[column] - before) * scale;
-                assert.ok(Math.abs(capTravel - dy) <= 1, `${symbol} at the ${zoom} (${scale}), the pointer ${dy} up and ${dx} across: the cap ${capTravel}`);
+                assert.ok(Math.abs(capTravel - dy) <= 1,
+                          `${symbol} at the ${zoom} (${scale}), the ${by} ${dy} up and ${dx} across: the cap ${capTravel}`);
             }
         }
         if (zoom === 'own size') await board.release();

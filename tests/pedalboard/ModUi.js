@@ -159,6 +159,24 @@ class Board {
         await this.page.mouse.up();
     }
 
+    /** The same drag with a finger, on a touch screen. */
+    async touchDrag(selector, dy, dx = 0) {
+        await this.settle();
+        const box = await (await this.page.$(selector)).boundingBox();
+        const x = box.x + box.width / 2, y = box.y + box.height / 2;
+        const finger = await this.page.touchscreen.touchStart(x, y);
+        const steps = Math.max(1, Math.abs(dy));
+        for (let step = 1; step <= steps; ++step)
+            await finger.move(x + dx * step / steps, y - dy * step / steps);
+        await finger.end();
+    }
+
+    async tap(selector) {
+        await this.settle();
+        const box = await (await this.page.$(selector)).boundingBox();
+        await this.page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+    }
+
     /** What one pixel of a fader drag moves it by on the board as it is now,
         in dB: a frame of the strip (0.25 dB) for every pixel the cap moves on
         the screen, and at the board's default zoom (one half) it moves half a
