@@ -88,6 +88,15 @@ namespace
         pid_t pid = -1;
     };
 
+    /** A home folder of the test's own, gone after it. */
+    struct TemporaryHome
+    {
+        TemporaryHome() { folder.createDirectory(); }
+        ~TemporaryHome() { folder.deleteRecursively(); }
+
+        const juce::File folder = juce::File::createTempFile ("home");
+    };
+
     juce::File settingsIn (const juce::File& home) { return home.getChildFile (".config/VO-3 EQ.settings"); }
 
     /** Settings as the program keeps them: JACK, and the pedal with its 800 Hz band at +15 dB. */
@@ -378,9 +387,8 @@ TEST (StandalonePedal, KeepsTheInputMutedOnAFirstRunThenPlaysAndRemembersItsSett
 {
     Server server;
     ASSERT_TRUE (server.running) << "jackd would not start";
-    const auto home = juce::File::createTempFile ("home");
-    home.createDirectory();
-    const juce::ScopeGuard removeHome { [&] { home.deleteRecursively(); } };
+    const TemporaryHome temporary;
+    const auto& home = temporary.folder;
 
     // First run: nothing says to unmute, so nothing of the input reaches the output.
     writeSettings (home, std::nullopt);
@@ -428,9 +436,8 @@ TEST (StandalonePedal, KeepsItsSoundWhenTheSessionEndsByASignal)
     // each ends the session as the window's close button does, saving.
     Server server;
     ASSERT_TRUE (server.running);
-    const auto home = juce::File::createTempFile ("home");
-    home.createDirectory();
-    const juce::ScopeGuard removeHome { [&] { home.deleteRecursively(); } };
+    const TemporaryHome temporary;
+    const auto& home = temporary.folder;
 
     for (int signalNumber : { SIGINT, SIGTERM, SIGHUP })
     {
@@ -460,9 +467,8 @@ TEST (StandalonePedal, PicksFactoryPresetsFromItsMenuAndByPageKeysAndSavesThemAs
     // pedal killed outright (a crash, the power cut) comes back with it.
     Server server;
     ASSERT_TRUE (server.running);
-    const auto home = juce::File::createTempFile ("home");
-    home.createDirectory();
-    const juce::ScopeGuard removeHome { [&] { home.deleteRecursively(); } };
+    const TemporaryHome temporary;
+    const auto& home = temporary.folder;
     writeSettings (home, false);
 
     {
@@ -498,9 +504,8 @@ TEST (StandalonePedal, AsksBeforeAResetAndResetsOnlyWhenTold)
 {
     Server server;
     ASSERT_TRUE (server.running);
-    const auto home = juce::File::createTempFile ("home");
-    home.createDirectory();
-    const juce::ScopeGuard removeHome { [&] { home.deleteRecursively(); } };
+    const TemporaryHome temporary;
+    const auto& home = temporary.folder;
     writeSettings (home, false);
 
     Pedal pedal (VO3_CHECKED_STANDALONE, home);
@@ -536,9 +541,8 @@ TEST (StandalonePedal, AsksBeforeAResetAndResetsOnlyWhenTold)
 
 TEST (StandalonePedal, SaysWhenNoAudioDeviceOpensAndPlaysThroughTheOneThere)
 {
-    const auto home = juce::File::createTempFile ("home");
-    home.createDirectory();
-    const juce::ScopeGuard removeHome { [&] { home.deleteRecursively(); } };
+    const TemporaryHome temporary;
+    const auto& home = temporary.folder;
 
     // ALSA with no configuration has no device at all; JACK's server is not there.
     std::map<std::string, std::string> nothingThere { { "ALSA_CONFIG_PATH", "/dev/null" },
@@ -610,9 +614,8 @@ TEST (StandalonePedal, TheShippedProgramPlaysThroughJack)
 {
     Server server;
     ASSERT_TRUE (server.running);
-    const auto home = juce::File::createTempFile ("home");
-    home.createDirectory();
-    const juce::ScopeGuard removeHome { [&] { home.deleteRecursively(); } };
+    const TemporaryHome temporary;
+    const auto& home = temporary.folder;
     writeSettings (home, false);
 
     Pedal pedal (VO3_STANDALONE, home);
