@@ -121,6 +121,24 @@ namespace
         return out.str();
     }
 
+    /** What a control port does, in a line: hosts show it as the control's
+        tooltip (so does the pedalboards' face). */
+    std::string controlComment (int index)
+    {
+        const auto range = std::to_string ((int) vo3::maximumDb) + " dB";
+
+        if (index < vo3::numBands)
+            return "The " + std::string (vo3::bands[(size_t) index].name) + " band: boost or cut, up to " + range;
+
+        if (index == vo3::levelParameter)
+            return "Output level: up to " + range + " up or down";
+
+        if (index == vo3::bypassParameter)
+            return "The pedal's own bypass: on, the sound passes unchanged";
+
+        return "The host's bypass: off, the sound passes unchanged";
+    }
+
     void writeControlPort (std::ostream& out, int index)
     {
         const auto& port = vo3lv2::controlPorts[(size_t) index];
@@ -128,6 +146,7 @@ namespace
             << "\t\tlv2:index " << index << " ;\n"
             << "\t\tlv2:symbol \"" << port.symbol << "\" ;\n"
             << "\t\tlv2:name \"" << port.name << "\" ;\n"
+            << "\t\trdfs:comment \"" << controlComment (index) << "\" ;\n"
             << "\t\tlv2:default " << number (port.defaultValue) << " ;\n"
             << "\t\tlv2:minimum " << number (port.minimum) << " ;\n"
             << "\t\tlv2:maximum " << number (port.maximum);
