@@ -246,6 +246,9 @@ const cases = {
                 assert.deepEqual(await board.page.$$eval(pedal + ' .fader', faders => faders.map(fader => fader.getAttribute('mod-port'))),
                                  faderSymbols.map(symbol => `/graph/${instance}/${symbol}`));
                 assert.deepEqual(await board.page.$$eval(pedal + ' .label', labels => labels.map(label => label.textContent)), faderLabels);
+                // Each fader's tooltip says what it does: the port's own comment.
+                const tooltips = await board.page.$$eval(pedal + ' .fader', faders => faders.map(fader => fader.title));
+                assert.ok(tooltips[4].startsWith('The 1.6 kHz band: boost or cut') && tooltips[7].startsWith('Output level'), tooltips.join(' | '));
                 assert.equal(await board.page.$eval(pedal + ' .switch', element => element.getAttribute('mod-port')), `/graph/${instance}/bypass`);
                 assert.equal((await board.page.$$(pedal + ' [mod-role="input-audio-port"]')).length, channels, 'inputs');
                 assert.equal((await board.page.$$(pedal + ' [mod-role="output-audio-port"]')).length, channels, 'outputs');
