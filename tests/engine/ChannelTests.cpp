@@ -97,7 +97,10 @@ TEST_P (ChannelMatchesDefinition, OnNoiseWithMovingGainsAndLevel)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (SampleRates, ChannelMatchesDefinition, ::testing::Values (44100.0, 48000.0, 96000.0));
+/** A test name for a sample rate: "At44100Hz". */
+static std::string atRate (const ::testing::TestParamInfo<double>& info) { return "At" + std::to_string ((int) info.param) + "Hz"; }
+
+INSTANTIATE_TEST_SUITE_P (SampleRates, ChannelMatchesDefinition, ::testing::Values (44100.0, 48000.0, 96000.0), atRate);
 
 //==============================================================================
 struct BandGainCase
@@ -128,13 +131,27 @@ static std::vector<BandGainCase> allBandGainCases()
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P (AllBands, BandGainAtCentre, ::testing::ValuesIn (allBandGainCases()));
+INSTANTIATE_TEST_SUITE_P (AllBands, BandGainAtCentre, ::testing::ValuesIn (allBandGainCases()),
+                          [] (const auto& info)
+                          {
+                              const auto& c = info.param;
+                              return "Band" + std::to_string (c.band) + (c.gainDb < 0.0f ? "Cut" : "Boost")
+                                     + std::to_string ((int) std::abs (c.gainDb)) + "dB";
+                          });
 
 //==============================================================================
-// How wide a band is: the pedal's bands have Q = 1. Away from its centre a band
-// gives what the cookbook's analogue peaking filter gives at the prewarped
-// frequency ratio; a band made wider or narrower fails here, even when the
-// definition and the shipped channel change together.
+// Where each band sits and how wide it is, as the pedal promises: a band made
+// wider or narrower, or moved, fails here, even when the definition and the
+// shipped channel change together. Away from its centre a band gives what the
+// cookbook's analogue peaking filter of its Q gives at the prewarped ratio.
+struct PromisedBand
+{
+    double centreHz, q;
+};
+
+constexpr std::array<PromisedBand, 7> promisedBands { { { 100.0, 1.0 }, { 200.0, 1.0 }, { 400.0, 1.0 }, { 800.0, 1.0 },
+                                                        { 1600.0, 1.0 }, { 3200.0, 1.0 }, { 6400.0, 1.0 } } };
+
 struct BandWidthCase
 {
     int band;
@@ -144,14 +161,14 @@ struct BandWidthCase
 
 class BandWidth : public ::testing::TestWithParam<BandWidthCase> {};
 
-TEST_P (BandWidth, OffCentreTheBandGivesThePeakingResponseOfQEqualsOne)
+TEST_P (BandWidth, OffCentreTheBandGivesThePeakingResponseOfItsQ)
 {
     const auto [band, gainDb, ratio] = GetParam();
     Gains gains {};
     gains[(size_t) band] = gainDb;
 
-    const double pi = 3.14159265358979323846, q = 1.0;
-    const double centre = Vo3Channel::bandFreq[(size_t) band], frequency = centre * ratio;
+    const double pi = 3.14159265358979323846, q = promisedBands[(size_t) band].q;
+    const double centre = promisedBands[(size_t) band].centreHz, frequency = centre * ratio;
     const double omega = std::tan (pi * frequency / testRate) / std::tan (pi * centre / testRate);
     const double a = std::pow (10.0, gainDb / 40.0);
     const double across = (1.0 - omega * omega) * (1.0 - omega * omega);
@@ -160,10 +177,19 @@ TEST_P (BandWidth, OffCentreTheBandGivesThePeakingResponseOfQEqualsOne)
     EXPECT_NEAR (settledGainDb (gains, 0.0f, frequency), expectedDb, 0.01) << "expected " << expectedDb << " dB";
 }
 
-INSTANTIATE_TEST_SUITE_P (OctaveAway, BandWidth,
-                          ::testing::Values (BandWidthCase { 0, 15.0f, 2.0 }, BandWidthCase { 0, 15.0f, 0.5 },
-                                             BandWidthCase { 2, -15.0f, 2.0 }, BandWidthCase { 2, 6.0f, 0.5 },
-                                             BandWidthCase { 3, 15.0f, 1.5 }),
+static std::vector<BandWidthCase> everyBandsWidthCases()
+{
+    static_assert (promisedBands.size() == (size_t) Vo3Channel::numBands);
+    std::vector<BandWidthCase> cases;
+
+    for (int band = 0; band < Vo3Channel::numBands; ++band)
+        for (const auto& [gainDb, ratio] : { std::pair { 15.0f, 2.0 }, std::pair { -15.0f, 0.5 }, std::pair { 6.0f, 1.5 } })
+            cases.push_back ({ band, gainDb, ratio });
+
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P (OctaveAway, BandWidth, ::testing::ValuesIn (everyBandsWidthCases()),
                           [] (const auto& info)
                           {
                               const auto& c = info.param;
@@ -309,7 +335,7 @@ TEST_P (ChannelAtUnusualRates, StaysFiniteAndBoundedWithEveryBandAtItsExtremes)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, ChannelAtUnusualRates,
-                          ::testing::Values (8000.0, 11025.0, 12800.0, 16000.0, 22050.0, 192000.0, 384000.0));
+                          ::testing::Values (8000.0, 11025.0, 12800.0, 16000.0, 22050.0, 192000.0, 384000.0), atRate);
 
 TEST (ChannelAtUnusualRates, BandsAtOrAboveNyquistAreLeftOutWhileTheOthersStillWork)
 {
