@@ -196,7 +196,8 @@ INSTANTIATE_TEST_SUITE_P (TooLarge, TrailerSize, ::testing::Values (
     (uint64_t) pluginBlock (blockValues).size() + privateData (false).size() + 1,
     (uint64_t) 1 << 31, (uint64_t) 1 << 32, (uint64_t) std::numeric_limits<int64_t>::max(),
     (uint64_t) std::numeric_limits<int64_t>::max() + 1, std::numeric_limits<uint64_t>::max() - 30,
-    std::numeric_limits<uint64_t>::max()));
+    std::numeric_limits<uint64_t>::max()),
+    [] (const auto& info) { return "Size" + std::to_string (info.param); });
 
 TEST_F (ComponentState, ATrailerSizeThatFitsButIsWrongLeavesTheHostsBypassAsItWas)
 {
@@ -236,7 +237,8 @@ TEST_P (StateOfTheTrailerAlone, ChangesNothingWhateverSizeItGives)
 
 INSTANTIATE_TEST_SUITE_P (Sizes, StateOfTheTrailerAlone, ::testing::Values (
     (uint64_t) 0, (uint64_t) 1, (uint64_t) 8, (uint64_t) 23, (uint64_t) 31, (uint64_t) 1 << 31,
-    (uint64_t) std::numeric_limits<int64_t>::max(), std::numeric_limits<uint64_t>::max()));
+    (uint64_t) std::numeric_limits<int64_t>::max(), std::numeric_limits<uint64_t>::max()),
+    [] (const auto& info) { return "Size" + std::to_string (info.param); });
 
 TEST_P (DamagedPrivatePart, IsIgnoredAndTheRestOfTheStateRestores)
 {
@@ -267,7 +269,8 @@ INSTANTIATE_TEST_SUITE_P (Table, DamagedPrivatePart, ::testing::Values (
     DamagedPrivateData { "a_tree_that_is_not_juces", [] { return tree ("Other", name ("Bypass") + boolValue (false), 1); } },
     DamagedPrivateData { "bytes_after_the_tree", [] { return privateData (false) + "x"; } },
     DamagedPrivateData { "more_than_64_kib", [] {
-        return tree (identifier, name ("Bypass") + boolValue (false) + name ("x") + textValue (std::string (70000, 'x')), 2); } }));
+        return tree (identifier, name ("Bypass") + boolValue (false) + name ("x") + textValue (std::string (70000, 'x')), 2); } }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (ComponentState, EveryCutOfThePrivatePartIsIgnored)
 {

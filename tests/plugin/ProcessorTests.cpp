@@ -208,7 +208,15 @@ INSTANTIATE_TEST_SUITE_P (Table, BusLayouts, ::testing::Values (
     LayoutCase { channelSets::lcr, channelSets::lcr, false },
     LayoutCase { channelSets::quadraphonic, channelSets::quadraphonic, false },
     LayoutCase { channelSets::fivePointOne, channelSets::fivePointOne, false },
-    LayoutCase { channelSets::twoDiscrete, channelSets::twoDiscrete, false }));
+    LayoutCase { channelSets::twoDiscrete, channelSets::twoDiscrete, false }),
+    [] (const auto& info)
+    {
+        const auto word = [] (const juce::AudioChannelSet& set)
+        {
+            return set.isDisabled() ? juce::String ("Disabled") : set.getDescription().retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+        };
+        return (word (info.param.input()) + "To" + word (info.param.output())).toStdString();
+    });
 
 //==============================================================================
 namespace
