@@ -36,4 +36,11 @@ namespace vo3
     /** The nine parameters in host order, by index: the seven bands (the band
         number is the index), the output level, the bypass switch. */
     inline constexpr int levelParameter = numBands, bypassParameter = numBands + 1, numParameters = numBands + 2;
+
+    /** The two after the bands, as the bands are in `bands`: the ID is saved
+        with every project (never change it), the name is what hosts show. */
+    inline constexpr const char* levelId = "level";
+    inline constexpr const char* levelName = "Level";
+    inline constexpr const char* bypassId = "bypass";
+    inline constexpr const char* bypassName = "Bypass";
 }

@@ -23,9 +23,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout Vo3Processor::createLayout()
         parameters.push_back (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { band.id, 1 },
                                                                            band.name, gainRange, 0.0f));
 
-    parameters.push_back (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "level", 1 },
-                                                                       "Level", gainRange, 0.0f));
-    parameters.push_back (std::make_unique<SwitchParameter> (juce::ParameterID { "bypass", 1 }, "Bypass", false));
+    parameters.push_back (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { vo3::levelId, 1 },
+                                                                       vo3::levelName, gainRange, 0.0f));
+    parameters.push_back (std::make_unique<SwitchParameter> (juce::ParameterID { vo3::bypassId, 1 }, vo3::bypassName, false));
 
     return { parameters.begin(), parameters.end() };
 }
@@ -39,8 +39,8 @@ Vo3Processor::Vo3Processor()
     for (size_t band = 0; band < bandIds.size(); ++band)
         bandGainRaw[band] = apvts.getRawParameterValue (bandIds[band]);
 
-    levelRaw = apvts.getRawParameterValue ("level");
-    bypassRaw = apvts.getRawParameterValue ("bypass");
+    levelRaw = apvts.getRawParameterValue (vo3::levelId);
+    bypassRaw = apvts.getRawParameterValue (vo3::bypassId);
 
     // The order in which the value tree state lists the parameters, and so
     // every save. Noted once here, so that a restore, whichever thread a host

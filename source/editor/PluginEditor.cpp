@@ -24,7 +24,7 @@ Vo3Editor::Vo3Editor (Vo3Processor& p)
     for (size_t band = 0; band < bandSliders.size(); ++band)
         bandAttachments[band] = setUpFader (bandSliders[band], Vo3Processor::bandIds[band]);
 
-    levelAttachment = setUpFader (levelSlider, "level");
+    levelAttachment = setUpFader (levelSlider, vo3::levelId);
 
     lastBypassed = isBypassed();
     startTimerHz (15);
@@ -43,7 +43,7 @@ bool Vo3Editor::isBypassed() const
 {
     // Looked up on every call rather than cached: the poll, the footswitch and
     // paint must all agree on one reading of the parameter.
-    const auto* bypass = processorRef.apvts.getRawParameterValue ("bypass");
+    const auto* bypass = processorRef.apvts.getRawParameterValue (vo3::bypassId);
     return bypass != nullptr && bypass->load() > 0.5f;
 }
 
@@ -60,7 +60,7 @@ void Vo3Editor::mouseDown (const juce::MouseEvent& e)
 
     // One gesture, so that a host recording automation in touch or latch
     // mode takes the press.
-    if (auto* bypass = processorRef.apvts.getParameter ("bypass"))
+    if (auto* bypass = processorRef.apvts.getParameter (vo3::bypassId))
     {
         bypass->beginChangeGesture();
         bypass->setValueNotifyingHost (isBypassed() ? 0.0f : 1.0f);

@@ -42,8 +42,8 @@ namespace vo3lv2
             ports[(std::size_t) band] = { vo3::bands[(std::size_t) band].id, vo3::bands[(std::size_t) band].name,
                                           vo3::minimumDb, vo3::maximumDb, 0.0f, false, true, nullptr };
 
-        ports[vo3::levelParameter] = { "level", "Level", vo3::minimumDb, vo3::maximumDb, 0.0f, false, true, nullptr };
-        ports[vo3::bypassParameter] = { "bypass", "Bypass", 0.0f, 1.0f, 0.0f, true, false, nullptr };
+        ports[vo3::levelParameter] = { vo3::levelId, vo3::levelName, vo3::minimumDb, vo3::maximumDb, 0.0f, false, true, nullptr };
+        ports[vo3::bypassParameter] = { vo3::bypassId, vo3::bypassName, 0.0f, 1.0f, 0.0f, true, false, nullptr };
         ports[enabledPort] = { "enabled", "Enabled", 0.0f, 1.0f, 1.0f, true, false, lv2Enabled };
         return ports;
     }();

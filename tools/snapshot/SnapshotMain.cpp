@@ -55,7 +55,7 @@ namespace
                 setValueDb (processor, k, *db);
 
         if (args.settings.bypass)
-            processor.apvts.getParameter ("bypass")->setValueNotifyingHost (1.0f);
+            processor.apvts.getParameter (vo3::bypassId)->setValueNotifyingHost (1.0f);
 
         Vo3Editor editor (processor);
         const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, scale);

@@ -42,8 +42,8 @@ namespace vo3cli
         return { message + " (see '" + help + "')", 2 };
     }
 
-    const char* settingOption (int k) { return k < vo3::numBands ? vo3::bands[(size_t) k].id : "level"; }
-    const char* settingName (int k) { return k < vo3::numBands ? vo3::bands[(size_t) k].name : "Level"; }
+    const char* settingOption (int k) { return k < vo3::numBands ? vo3::bands[(size_t) k].id : vo3::levelId; }
+    const char* settingName (int k) { return k < vo3::numBands ? vo3::bands[(size_t) k].name : vo3::levelName; }
 
     std::string settingRange()
     {
@@ -74,7 +74,7 @@ namespace vo3cli
 
             std::ostringstream part;
             part.precision (2);
-            part << std::fixed << (k < vo3::numBands ? settingName (k) : "level") << " " << (db > 0.0f ? "+" : "") << db;
+            part << std::fixed << (k < vo3::numBands ? settingName (k) : vo3::levelId) << " " << (db > 0.0f ? "+" : "") << db;
             auto text = part.str();
 
             // "+15.00" reads better as "+15", "-4.50" as "-4.5".
@@ -244,7 +244,7 @@ namespace vo3cli
                 if (name == settingOption (k))
                     setting = k;
 
-            if (command.takesSettings && name == "bypass")
+            if (command.takesSettings && name == vo3::bypassId)
             {
                 if (inlineValue.has_value())
                     throw usageError (command.name, "--bypass takes no value");

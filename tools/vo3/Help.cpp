@@ -246,7 +246,7 @@ namespace vo3cli
         text << std::left << std::setw (vo3::maximumPresetNameLength + 1) << "name" << std::right;
 
         for (int k = 0; k < numSettings; ++k)
-            text << std::setw (7) << (k < vo3::numBands ? vo3::bands[(size_t) k].label : "level");
+            text << std::setw (7) << (k < vo3::numBands ? vo3::bands[(size_t) k].label : vo3::levelId);
 
         text << "\n";
 

@@ -62,7 +62,7 @@ namespace vo3cli
         if (! plugin->setBusesLayout (layout))
             throw Failure { "the plug-in refused a " + set.getDescription().toStdString() + " layout" };
 
-        parameter ("Level");   // fails early for a bundle that is not VO-3 EQ
+        parameter (vo3::levelName);   // fails early for a bundle that is not VO-3 EQ
     }
 
     Pedal::~Pedal()
@@ -93,7 +93,7 @@ namespace vo3cli
                 for (int k = 0; k < numSettings; ++k)
                     setValueDb (k, factory->parameterValue (k));
 
-                parameter ("Bypass").setValueNotifyingHost (0.0f);
+                parameter (vo3::bypassName).setValueNotifyingHost (0.0f);
             }
             else
             {
@@ -107,7 +107,7 @@ namespace vo3cli
                 setValueDb (k, *db);
 
         if (args.settings.bypass)
-            parameter ("Bypass").setValueNotifyingHost (1.0f);
+            parameter (vo3::bypassName).setValueNotifyingHost (1.0f);
     }
 
     void Pedal::setValueDb (int setting, float db)
@@ -150,7 +150,7 @@ namespace vo3cli
         return values;
     }
 
-    bool Pedal::bypassed() const { return parameter ("Bypass").getValue() > 0.5f; }
+    bool Pedal::bypassed() const { return parameter (vo3::bypassName).getValue() > 0.5f; }
 
     std::unique_ptr<OutputTarget> Pedal::writePresetBeside (const std::string& file)
     {

@@ -55,7 +55,7 @@ namespace vo3cli
             std::cout << std::left << std::setw (8) << settingName (k) << std::right << std::showpos << std::fixed
                       << std::setprecision (2) << std::setw (7) << values[(size_t) k] << std::noshowpos << " dB\n";
 
-        std::cout << std::left << std::setw (8) << "Bypass" << std::right << std::setw (7) << (pedal.bypassed() ? "on" : "off") << "\n";
+        std::cout << std::left << std::setw (8) << vo3::bypassName << std::right << std::setw (7) << (pedal.bypassed() ? "on" : "off") << "\n";
         return 0;
     }
 }
