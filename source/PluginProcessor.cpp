@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "PluginProcessor.h"
+#include "Identity.h"
 #include "SwitchParameter.h"
 #include "editor/PluginEditor.h"
 
@@ -55,7 +56,7 @@ Vo3Processor::Vo3Processor()
 Vo3Processor::~Vo3Processor() = default;
 
 //==============================================================================
-const juce::String Vo3Processor::getName() const { return "VO-3 EQ"; }
+const juce::String Vo3Processor::getName() const { return VO3_PRODUCT_NAME; }
 
 void Vo3Processor::prepareToPlay (double sampleRate, int)
 {

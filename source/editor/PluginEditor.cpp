@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "PluginEditor.h"
+#include "Identity.h"
 #include "PedalFont.h"
 #include "PedalLayout.h"
 
@@ -180,7 +181,7 @@ void Vo3Editor::drawSmallPrint (juce::Graphics& g) const
 {
     drawTextLine (g, "T R U E   B Y P A S S", PedalLayout::trueBypass, 0, getWidth(),
                   PedalPalette::ink.withAlpha (PedalPalette::trueBypassAlpha), juce::Font::bold);
-    drawTextLine (g, "Dezovod Vovuda VO-3 EQ", PedalLayout::smallPrint, 0, getWidth(),
+    drawTextLine (g, VO3_COMPANY_NAME " " VO3_PRODUCT_NAME, PedalLayout::smallPrint, 0, getWidth(),
                   PedalPalette::ink.withAlpha (PedalPalette::smallPrintAlpha), juce::Font::plain);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Bands.h"
+#include "Identity.h"
 
 #include <array>
 #include <cstddef>
@@ -77,8 +78,8 @@ namespace vo3lv2
         }
     };
 
-    inline constexpr Variant stereo { VO3_LV2_URI, "VO-3 EQ", 2, VO3_LV2_URI "#stereo_in", VO3_LV2_URI "#stereo_out" };
-    inline constexpr Variant mono { VO3_LV2_URI "#mono", "VO-3 EQ Mono", 1, VO3_LV2_URI "#mono_in", VO3_LV2_URI "#mono_out" };
+    inline constexpr Variant stereo { VO3_LV2_URI, VO3_PRODUCT_NAME, 2, VO3_LV2_URI "#stereo_in", VO3_LV2_URI "#stereo_out" };
+    inline constexpr Variant mono { VO3_LV2_URI "#mono", VO3_PRODUCT_NAME " Mono", 1, VO3_LV2_URI "#mono_in", VO3_LV2_URI "#mono_out" };
     inline constexpr Variant variants[] { stereo, mono };
 
     inline constexpr const char* uiUri = VO3_LV2_URI "#ui";

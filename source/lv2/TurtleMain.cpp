@@ -11,6 +11,7 @@
 */
 
 #include "FactoryPresets.h"
+#include "Identity.h"
 #include "lv2/Lv2Ports.h"
 #include "lv2/Modgui.h"
 
@@ -190,7 +191,7 @@ namespace
                 << "\tdoap:name \"" << variant.name << "\" ;\n"
                 << "\trdfs:comment \"A seven-band graphic equaliser in the shape of a guitar pedal: bands one octave apart from "
                    "100 Hz to 6.4 kHz, each boosting or cutting by up to 15 dB, an output level and a bypass footswitch.\" ;\n"
-                << "\tdoap:maintainer [\n\t\tfoaf:name \"Dezovod Vovuda\"\n\t] ;\n"
+                << "\tdoap:maintainer [\n\t\tfoaf:name \"" VO3_COMPANY_NAME "\"\n\t] ;\n"
                 << "\tdoap:license <https://spdx.org/licenses/GPL-3.0-or-later> ;\n"
                 << "\tdoap:release [\n\t\ta doap:Version ;\n\t\tdoap:revision \"" << version << "\"\n\t] ;\n"
                 // A new instance stands at the first preset, Flat (every

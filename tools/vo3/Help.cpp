@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "Help.h"
+#include "Identity.h"
 
 #include <iomanip>
 #include <sstream>
@@ -266,7 +267,7 @@ namespace vo3cli
 
     std::string versionText()
     {
-        return std::string ("vo3 ") + VO3_VERSION + ", for the VO-3 EQ plug-in by Dezovod Vovuda\n";
+        return std::string ("vo3 ") + VO3_VERSION + ", for the " VO3_PRODUCT_NAME " plug-in by " VO3_COMPANY_NAME "\n";
     }
 
     std::string exitStatusText()
@@ -338,7 +339,7 @@ namespace vo3cli
                 page += ".B vo3\n" + roff (synopsis) + "\n.br\n";
 
         page += ".B vo3\n\\-\\-version | \\-\\-help\n";
-        page += ".SH DESCRIPTION\n" + roff ("vo3 uses the VO-3 EQ pedal, a seven-band graphic equaliser by Dezovod Vovuda, "
+        page += ".SH DESCRIPTION\n" + roff ("vo3 uses the " VO3_PRODUCT_NAME " pedal, a seven-band graphic equaliser by " VO3_COMPANY_NAME ", "
                                             "without a DAW: it loads the plug-in through its VST3 entry points, as a host does, "
                                             "and renders audio files through it, measures its response, draws its window and "
                                             "handles its presets.") + "\n";

@@ -2,6 +2,7 @@
 
 #include "Pedal.h"
 #include "Bands.h"
+#include "Identity.h"
 #include "OutputTarget.h"
 #include "Paths.h"
 #include "PresetFiles.h"
@@ -23,7 +24,7 @@ namespace vo3cli
         // The bundle this build made is for the vo3 this build made: a copy
         // installed elsewhere keeps that path compiled in, and must never load
         // from a build folder that happens to be there still.
-        const auto bundleName = "VO-3 EQ.vst3";
+        const auto bundleName = VO3_PRODUCT_NAME ".vst3";
         const auto program = executablePath();
         const juce::File candidates[] = {
             juce::File (program).getParentDirectory().getSiblingFile ("lib").getChildFile ("vst3").getChildFile (bundleName),

@@ -4,6 +4,7 @@
 
 #include "Bands.h"
 #include "Commands.h"
+#include "Identity.h"
 #include "OutputTarget.h"
 #include "Paths.h"
 #include "Pedal.h"
@@ -139,7 +140,7 @@ namespace vo3cli
         if (args.has ("png"))
         {
             std::ostringstream title;
-            title << "VO-3 EQ magnitude response, measured at " << sampleRate / 1000.0 << " kHz";
+            title << VO3_PRODUCT_NAME " magnitude response, measured at " << sampleRate / 1000.0 << " kHz";
             auto subtitle = describe (pedal.valuesDb(), pedal.bypassed());
 
             if (args.has ("preset"))
