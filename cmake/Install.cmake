@@ -73,11 +73,11 @@ install (CODE [[
 
 #==============================================================================
 # The Debian package: cpack -G DEB in the build folder, or scripts/build-package.sh.
-set (VO3_PACKAGE_MAINTAINER "Dezovod Vovuda <vo3-eq@dezovodvovuda.com>" CACHE STRING "The Debian package's maintainer")
+set (VO3_PACKAGE_MAINTAINER "${VO3_COMPANY_NAME} <vo3-eq@dezovodvovuda.com>" CACHE STRING "The Debian package's maintainer")
 
 set (CPACK_GENERATOR DEB)
 set (CPACK_PACKAGE_NAME vo3-eq)
-set (CPACK_PACKAGE_VENDOR "Dezovod Vovuda")
+set (CPACK_PACKAGE_VENDOR "${VO3_COMPANY_NAME}")
 set (CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set (CPACK_PACKAGE_CONTACT "${VO3_PACKAGE_MAINTAINER}")
 set (CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -99,7 +99,7 @@ set (CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set (CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
      OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set (CPACK_PACKAGE_DESCRIPTION_SUMMARY "seven-band graphic equaliser pedal (VST3, LV2, standalone)")
-set (CPACK_DEBIAN_PACKAGE_DESCRIPTION "VO-3 EQ by Dezovod Vovuda is a graphic equaliser in the shape of a guitar
+set (CPACK_DEBIAN_PACKAGE_DESCRIPTION "${VO3_PRODUCT_NAME} by ${VO3_COMPANY_NAME} is a graphic equaliser in the shape of a guitar
 pedal: seven peaking filters one octave apart, from 100 Hz to 6.4 kHz, each
 boosting or cutting by up to 15 dB, an output level and a bypass footswitch.
 

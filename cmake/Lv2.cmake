@@ -16,7 +16,7 @@
 
 find_path (VO3_LV2_INCLUDE_DIR lv2/core/lv2.h REQUIRED)
 
-set (VO3_LV2_BUNDLE_DIR "${CMAKE_BINARY_DIR}/lv2/VO-3 EQ.lv2")
+set (VO3_LV2_BUNDLE_DIR "${CMAKE_BINARY_DIR}/lv2/${VO3_PRODUCT_NAME}.lv2")
 
 add_executable (vo3-lv2-turtle source/lv2/TurtleMain.cpp source/lv2/Modgui.cpp)
 target_include_directories (vo3-lv2-turtle PRIVATE "${PROJECT_SOURCE_DIR}/source")

@@ -74,12 +74,12 @@ vo3_windows_readme (README-zip.txt "${zip_stage}/README.txt")
 vo3_bundle_path (vst3_bundle VO3EQ_VST3)
 
 add_custom_command (OUTPUT "${VO3_WINDOWS_ZIP}"
-                    COMMAND "${CMAKE_COMMAND}" -E rm -rf "${zip_stage}/VO-3 EQ.vst3" "${zip_stage}/VST3 Presets"
-                    COMMAND "${CMAKE_COMMAND}" -E copy_directory "${vst3_bundle}" "${zip_stage}/VO-3 EQ.vst3"
+                    COMMAND "${CMAKE_COMMAND}" -E rm -rf "${zip_stage}/${VO3_PRODUCT_NAME}.vst3" "${zip_stage}/VST3 Presets"
+                    COMMAND "${CMAKE_COMMAND}" -E copy_directory "${vst3_bundle}" "${zip_stage}/${VO3_PRODUCT_NAME}.vst3"
                     COMMAND "${CMAKE_COMMAND}" -E copy_directory "${VO3_FACTORY_VSTPRESETS_FROM}" "${zip_stage}/${zip_presets}"
                     COMMAND "${CMAKE_COMMAND}" -E rm -f "${VO3_WINDOWS_ZIP}"
                     COMMAND "${CMAKE_COMMAND}" -E chdir "${zip_stage}"
-                            "${CMAKE_COMMAND}" -E tar cf "${VO3_WINDOWS_ZIP}" --format=zip "VO-3 EQ.vst3" "VST3 Presets" README.txt
+                            "${CMAKE_COMMAND}" -E tar cf "${VO3_WINDOWS_ZIP}" --format=zip "${VO3_PRODUCT_NAME}.vst3" "VST3 Presets" README.txt
                     DEPENDS VO3EQ_VST3 "${zip_stage}/README.txt" "${VO3_FACTORY_VSTPRESETS_FROM}.stamp"
                     VERBATIM)
 add_custom_target (vo3_windows_zip ALL DEPENDS "${VO3_WINDOWS_ZIP}")

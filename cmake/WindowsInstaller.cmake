@@ -19,14 +19,15 @@ get_target_property (juce_generated_code VO3EQ JUCE_GENERATED_SOURCES_DIRECTORY)
 
 # makensis writes beside the installer, which is put in place only when whole.
 add_custom_command (OUTPUT "${VO3_WINDOWS_INSTALLER}"
-                    COMMAND "${CMAKE_COMMAND}" -E rm -rf "${installer_stage}/VO-3 EQ.vst3" "${installer_stage}/Presets"
-                    COMMAND "${CMAKE_COMMAND}" -E copy_directory "${vst3_bundle}" "${installer_stage}/VO-3 EQ.vst3"
-                    COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:VO3EQ_Standalone>" "${installer_stage}/VO-3 EQ.exe"
+                    COMMAND "${CMAKE_COMMAND}" -E rm -rf "${installer_stage}/${VO3_PRODUCT_NAME}.vst3" "${installer_stage}/Presets"
+                    COMMAND "${CMAKE_COMMAND}" -E copy_directory "${vst3_bundle}" "${installer_stage}/${VO3_PRODUCT_NAME}.vst3"
+                    COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:VO3EQ_Standalone>" "${installer_stage}/${VO3_PRODUCT_NAME}.exe"
                     COMMAND "${CMAKE_COMMAND}" -E copy "${juce_generated_code}/icon.ico" "${installer_stage}/icon.ico"
                     COMMAND "${CMAKE_COMMAND}" -E copy_directory "${VO3_FACTORY_VSTPRESETS_FROM}" "${installer_stage}/Presets"
                     COMMAND "${CMAKE_COMMAND}" -DFOLDER=${installer_stage}/Presets -DOUTPUT=${installer_stage}/presets.nsh
                             -P "${PROJECT_SOURCE_DIR}/cmake/NsisDeleteEach.cmake"
-                    COMMAND "${VO3_MAKENSIS}" -V2 -DVERSION=${PROJECT_VERSION} -DSTAGE=${installer_stage}
+                    COMMAND "${VO3_MAKENSIS}" -V2 -DVERSION=${PROJECT_VERSION} "-DPRODUCT=${VO3_PRODUCT_NAME}" "-DCOMPANY=${VO3_COMPANY_NAME}"
+                            -DSTAGE=${installer_stage}
                             -DOUTFILE=${VO3_WINDOWS_INSTALLER}.part "${installer_script}"
                     COMMAND "${CMAKE_COMMAND}" -E rename "${VO3_WINDOWS_INSTALLER}.part" "${VO3_WINDOWS_INSTALLER}"
                     DEPENDS VO3EQ_VST3 VO3EQ_Standalone "${installer_script}" "${PROJECT_SOURCE_DIR}/packaging/windows/welcome.bmp"

@@ -3,7 +3,7 @@
 ; The installer for 64-bit Windows, made on Linux by Debian's NSIS from the
 ; files the build gathers in one folder (cmake/WindowsInstaller.cmake):
 ;
-;   makensis -DVERSION=1.0.0 -DSTAGE=<folder> -DOUTFILE=<setup.exe> installer.nsi
+;   makensis -DVERSION=1.0.0 "-DPRODUCT=VO-3 EQ" "-DCOMPANY=Dezovod Vovuda" -DSTAGE=<folder> -DOUTFILE=<setup.exe> installer.nsi
 ;
 ; STAGE holds "VO-3 EQ.vst3", "VO-3 EQ.exe", Presets\*.vstpreset, LICENSE.txt,
 ; README.txt, icon.ico, and presets.nsh, which deletes each factory preset by
@@ -36,8 +36,7 @@ RequestExecutionLevel admin
 !include Sections.nsh
 !include MUI2.nsh
 
-!define PRODUCT "VO-3 EQ"
-!define COMPANY "Dezovod Vovuda"
+; PRODUCT and COMPANY come from the build (makensis -D), as VERSION does.
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 !define VST3_BUNDLE "$COMMONFILES64\VST3\${PRODUCT}.vst3"
 ; $APPDATA is C:\ProgramData once the shell folders are every user's.

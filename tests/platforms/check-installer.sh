@@ -29,7 +29,7 @@
 #       whose folder was deleted by hand; a name that is not a component
 #       installs nothing; factory presets the user copied into Documents from
 #       the zip are not installed a second time, unless named.
-#   check-installer.sh upgrade WORK SETUP STAGE MAKENSIS SCRIPT
+#   check-installer.sh upgrade WORK SETUP STAGE MAKENSIS SCRIPT PRODUCT COMPANY
 #       over an older build (made here from the same files, as version 0.9.0)
 #       and over itself, the installer leaves one entry and its own files;
 #       over a newer one (2.0.0) it installs nothing and ends with status
@@ -314,13 +314,13 @@ case "$command" in
         ;;
 
     upgrade)
-        makensis="$1" script="$2"
+        makensis="$1" script="$2" product="$3" company="$4"   # the product's name and maker, as the build gives them
         fresh_prefix
 
         # The same installer, made as an earlier version: its README says so.
         cp -r "$stage" "$work/old-stage"
         sed -i "1s/$version/0.9.0/" "$work/old-stage/README.txt"
-        "$makensis" -V2 -DVERSION=0.9.0 "-DSTAGE=$work/old-stage" "-DOUTFILE=$work/old-setup.exe" "$script"
+        "$makensis" -V2 -DVERSION=0.9.0 "-DPRODUCT=$product" "-DCOMPANY=$company" "-DSTAGE=$work/old-stage" "-DOUTFILE=$work/old-setup.exe" "$script"
 
         echo "-- 0.9.0, all of it"
         install "$work/old-setup.exe"
@@ -339,7 +339,7 @@ case "$command" in
         # A newer version is not replaced without asking; silently, not without /DOWNGRADE.
         cp -r "$stage" "$work/new-stage"
         sed -i "1s/$version/2.0.0/" "$work/new-stage/README.txt"
-        "$makensis" -V2 -DVERSION=2.0.0 "-DSTAGE=$work/new-stage" "-DOUTFILE=$work/new-setup.exe" "$script"
+        "$makensis" -V2 -DVERSION=2.0.0 "-DPRODUCT=$product" "-DCOMPANY=$company" "-DSTAGE=$work/new-stage" "-DOUTFILE=$work/new-setup.exe" "$script"
         install "$work/new-setup.exe"
 
         echo "-- $version over 2.0.0"
