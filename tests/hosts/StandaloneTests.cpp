@@ -380,6 +380,22 @@ namespace
         EXPECT_NEAR (left, 15.0, 0.1);
         EXPECT_NEAR (right, 15.0, 0.1);
     }
+
+    /** A private JACK server, and a home folder with the settings a player
+        left there: JACK, the 800 Hz band at +15 dB, the input unmuted. */
+    class PedalOnJack : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE (server.running) << "jackd would not start";
+            writeSettings (home, false);
+        }
+
+        Server server;
+        const TemporaryHome temporary;
+        const juce::File& home = temporary.folder;
+    };
 }
 
 //==============================================================================
@@ -459,17 +475,12 @@ TEST (StandalonePedal, KeepsItsSoundWhenTheSessionEndsByASignal)
     }
 }
 
-TEST (StandalonePedal, PicksFactoryPresetsFromItsMenuAndByPageKeysAndSavesThemAsItPlays)
+TEST_F (PedalOnJack, PicksFactoryPresetsFromItsMenuAndByPageKeysAndSavesThemAsItPlays)
 {
     // The Options menu lists the factory presets; Page Down and Page Up (what
     // a page-turner foot controller sends) step through them, round the list.
     // Each sound is in the settings file within seconds, while it plays: a
     // pedal killed outright (a crash, the power cut) comes back with it.
-    Server server;
-    ASSERT_TRUE (server.running);
-    const TemporaryHome temporary;
-    const auto& home = temporary.folder;
-    writeSettings (home, false);
 
     {
         Pedal pedal (VO3_CHECKED_STANDALONE, home);
@@ -500,13 +511,8 @@ TEST (StandalonePedal, PicksFactoryPresetsFromItsMenuAndByPageKeysAndSavesThemAs
     EXPECT_EQ (again.quit(), 0);
 }
 
-TEST (StandalonePedal, AsksBeforeAResetAndResetsOnlyWhenTold)
+TEST_F (PedalOnJack, AsksBeforeAResetAndResetsOnlyWhenTold)
 {
-    Server server;
-    ASSERT_TRUE (server.running);
-    const TemporaryHome temporary;
-    const auto& home = temporary.folder;
-    writeSettings (home, false);
 
     Pedal pedal (VO3_CHECKED_STANDALONE, home);
     Player player;
@@ -610,13 +616,8 @@ TEST (StandalonePedal, AnswersHelpAndVersionAndSaysWhenThereIsNoDisplay)
     EXPECT_EQ (run ("DISPLAY=:987", ""), "vo3-pedal: no display to open its window on (DISPLAY cannot be opened): run it in a desktop session\nexit 1\n");
 }
 
-TEST (StandalonePedal, TheShippedProgramPlaysThroughJack)
+TEST_F (PedalOnJack, TheShippedProgramPlaysThroughJack)
 {
-    Server server;
-    ASSERT_TRUE (server.running);
-    const TemporaryHome temporary;
-    const auto& home = temporary.folder;
-    writeSettings (home, false);
 
     Pedal pedal (VO3_STANDALONE, home);
     expectTheBoostOnBothChannels (pedal);
