@@ -262,7 +262,7 @@ namespace
             << presetPrefixes;
 
         writeBankHead (out);
-        out << "\trdfs:comment \"The sounds VO-3 EQ comes with, the same in every format.\" .\n";
+        out << "\trdfs:comment \"The sounds " VO3_PRODUCT_NAME " comes with, the same in every format.\" .\n";
 
         for (const auto& variant : vo3lv2::variants)
             for (const auto& preset : vo3::factoryPresets)

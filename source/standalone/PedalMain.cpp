@@ -8,6 +8,8 @@
     settings.
 */
 
+#include "Identity.h"
+
 #include <juce_events/juce_events.h>
 
 #include <dlfcn.h>
@@ -26,10 +28,10 @@ namespace
     const char* const usage =
         "usage: vo3-pedal [--help | --version]\n"
         "\n"
-        "Opens the VO-3 EQ pedal in a window of its own and plays audio through it live,\n"
+        "Opens the " VO3_PRODUCT_NAME " pedal in a window of its own and plays audio through it live,\n"
         "through JACK or ALSA. The Options button at the top of the window chooses the\n"
         "device and a factory preset; Page Down and Page Up step through the presets.\n"
-        "Its audio settings and the pedal's sound are kept in ~/.config/VO-3 EQ.settings,\n"
+        "Its audio settings and the pedal's sound are kept in ~/.config/" VO3_PRODUCT_NAME ".settings,\n"
         "the sound as it changes, and everything whenever it ends: by its close button,\n"
         "Ctrl-C, SIGTERM or SIGHUP.\n"
         "'man vo3-pedal' tells more.\n";
@@ -111,7 +113,7 @@ int main (int argc, char* argv[])
 
         if (std::strcmp (argv[i], "--version") == 0)
         {
-            std::printf ("vo3-pedal %s, the %s pedal by %s\n", JucePlugin_VersionString, JucePlugin_Name, JucePlugin_Manufacturer);
+            std::printf ("vo3-pedal %s, the %s pedal by %s\n", JucePlugin_VersionString, VO3_PRODUCT_NAME, VO3_COMPANY_NAME);
             return 0;
         }
     }

@@ -15,8 +15,8 @@ namespace vo3cli
     namespace
     {
         const OptionSpec pluginOption { "plugin", 0, "PATH",
-            "the VO-3 EQ.vst3 bundle to load: by default the one installed beside vo3 (../lib/vst3), else "
-            "~/.vst3/VO-3 EQ.vst3, else the system's (/usr/lib/vst3); a vo3 still in its build folder tries that "
+            "the " VO3_PRODUCT_NAME ".vst3 bundle to load: by default the one installed beside vo3 (../lib/vst3), else "
+            "~/.vst3/" VO3_PRODUCT_NAME ".vst3, else the system's (/usr/lib/vst3); a vo3 still in its build folder tries that "
             "build's own first" };
         const OptionSpec presetOption { "preset", 0, "PRESET",
             "start from the settings in a preset: a factory preset by name, in any letter case ('vo3 preset list' "
@@ -280,7 +280,7 @@ namespace vo3cli
     std::string overviewHelp()
     {
         std::string text = "usage: vo3 COMMAND [ARGUMENTS]\n\n";
-        text += wrap ("vo3 uses the VO-3 EQ pedal without a DAW: it loads the plug-in through its VST3 entry "
+        text += wrap ("vo3 uses the " VO3_PRODUCT_NAME " pedal without a DAW: it loads the plug-in through its VST3 entry "
                       "points, as a host does.", 0);
         text += "\ncommands:\n";
 
@@ -374,7 +374,7 @@ namespace vo3cli
         }
 
         page += ".SH EXIT STATUS\n" + roff (exitStatusText()) + "\n";
-        page += ".SH SEE ALSO\n" + roff ("The VO-3 EQ plug-in itself: VST3 in /usr/lib/vst3 or ~/.vst3, LV2 in /usr/lib/lv2 "
+        page += ".SH SEE ALSO\n" + roff ("The " VO3_PRODUCT_NAME " plug-in itself: VST3 in /usr/lib/vst3 or ~/.vst3, LV2 in /usr/lib/lv2 "
                                          "or ~/.lv2, and the standalone pedal vo3-pedal.") + "\n";
         return page;
     }

@@ -16,7 +16,7 @@ namespace vo3cli
             const auto chosen = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (args.get ("plugin").c_str()));
 
             if (! chosen.isDirectory())
-                throw Failure { "no VO-3 EQ bundle at " + chosen.getFullPathName().toStdString() };
+                throw Failure { "no " VO3_PRODUCT_NAME " bundle at " + chosen.getFullPathName().toStdString() };
 
             return chosen.getFullPathName().toStdString();
         }
@@ -38,7 +38,7 @@ namespace vo3cli
             if (candidate != juce::File() && candidate.isDirectory())
                 return candidate.getFullPathName().toStdString();
 
-        throw Failure { "no VO-3 EQ bundle found: install it with scripts/build-and-install.sh, or name one with --plugin" };
+        throw Failure { "no " VO3_PRODUCT_NAME " bundle found: install it with scripts/build-and-install.sh, or name one with --plugin" };
     }
 
     void checkBundle (const std::string& bundle)
