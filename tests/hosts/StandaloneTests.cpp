@@ -228,7 +228,7 @@ namespace
         changed sound by itself, within seconds); true once it does. */
     bool waitForSavedSound (const juce::File& home, const std::map<juce::String, double>& sound)
     {
-        for (int waited = 0; waited < 20000; waited += 100)
+        for (int waited = 0; waited < 60000; waited += 100)
         {
             if (savedSound (home) == sound)
                 return true;
@@ -290,10 +290,11 @@ namespace
         Player() : display (XOpenDisplay (nullptr)) {}
         ~Player() { if (display != nullptr) XCloseDisplay (display); }
 
-        /** Waits for a window whose title starts so to show; its full title, or empty. */
+        /** Waits for a window whose title starts so to show (a loaded machine
+            may take its time); its full title, or empty. */
         juce::String waitForWindow (const juce::String& start)
         {
-            for (int waited = 0; display != nullptr && waited < 15000; waited += 100)
+            for (int waited = 0; display != nullptr && waited < 60000; waited += 100)
             {
                 if (const auto windows = windowsTitled (display, start); ! windows.empty())
                     return windows.front().first;
@@ -306,14 +307,48 @@ namespace
 
         bool showing (const juce::String& start) { return ! windowsTitled (display, start).empty(); }
 
-        /** A click on the Options button, at the window's top left. */
-        void openOptions()
+        /** Answers the window with this title by a key, the mouse over it as a
+            player's would be; true once the window has gone. */
+        bool answer (const juce::String& title, KeySym key)
+        {
+            if (waitForWindow (title).isEmpty())
+                return false;
+
+            const auto box = windowsTitled (display, title).front().second;
+            moveTo (box.x + box.width / 2, box.y + box.height / 2);
+            press ({ key });
+
+            for (int waited = 0; waited < 30000; waited += 100)
+            {
+                if (! showing (title))
+                    return true;
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            }
+
+            return false;
+        }
+
+        /** A click on the Options button, at the window's top left; true once
+            its menu, a window of its own, shows. */
+        bool openOptions()
         {
             const auto pedal = pedalWindow();
+            const auto windowsBefore = windowsTitled (display, "").size();
             moveTo (pedal.x + 38, pedal.y + 14);
             XTestFakeButtonEvent (display, 1, True, CurrentTime);
             XTestFakeButtonEvent (display, 1, False, CurrentTime);
             settle();
+
+            for (int waited = 0; waited < 30000; waited += 100)
+            {
+                if (windowsTitled (display, "").size() > windowsBefore)
+                    return true;
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            }
+
+            return false;
         }
 
         /** Keys typed where the keyboard's focus is: on this display with no
@@ -487,7 +522,7 @@ TEST_F (PedalOnJack, PicksFactoryPresetsFromItsMenuAndByPageKeysAndSavesThemAsIt
         Player player;
         ASSERT_EQ (player.waitForWindow ("VO-3 EQ"), "VO-3 EQ") << pedal.output();
 
-        player.openOptions();
+        ASSERT_TRUE (player.openOptions());
         player.press ({ XK_Down, XK_Down, XK_Down, XK_Return });   // past the audio settings and Flat
         EXPECT_TRUE (waitForSavedSound (home, presetSound ("Solo Boost"))) << pedal.output();
 
@@ -504,7 +539,7 @@ TEST_F (PedalOnJack, PicksFactoryPresetsFromItsMenuAndByPageKeysAndSavesThemAsIt
 
     Pedal again (VO3_STANDALONE, home);
     Player player;
-    ASSERT_FALSE (player.waitForWindow ("VO-3 EQ").isEmpty());
+    ASSERT_FALSE (player.waitForWindow ("VO-3 EQ").isEmpty()) << again.output();
     player.pointAtThePedal();
     player.press ({ XK_Next });   // from Warm Jazz, the list's last, round to the first
     EXPECT_TRUE (waitForSavedSound (home, presetSound ("Flat")));
@@ -521,21 +556,18 @@ TEST_F (PedalOnJack, AsksBeforeAResetAndResetsOnlyWhenTold)
     ASSERT_TRUE (probe.waitForPort ("VO-3 EQ:out_2")) << pedal.output();
 
     // The menu's last entry asks first; Escape answers Cancel, and the sound stays.
-    player.openOptions();
+    ASSERT_TRUE (player.openOptions());
     player.press ({ XK_Up, XK_Return });
-    EXPECT_FALSE (player.waitForWindow ("Reset the pedal?").isEmpty());
-    player.press ({ XK_Escape });
-    EXPECT_FALSE (player.showing ("Reset the pedal?"));
+    EXPECT_TRUE (player.answer ("Reset the pedal?", XK_Escape)) << pedal.output();
 
     const auto [left, right] = playThrough (probe);
     EXPECT_NEAR (left, 15.0, 0.1);
     EXPECT_NEAR (right, 15.0, 0.1);
 
     // Return answers Reset: every band flat, heard and saved.
-    player.openOptions();
+    ASSERT_TRUE (player.openOptions());
     player.press ({ XK_Up, XK_Return });
-    EXPECT_FALSE (player.waitForWindow ("Reset the pedal?").isEmpty());
-    player.press ({ XK_Return });
+    EXPECT_TRUE (player.answer ("Reset the pedal?", XK_Return)) << pedal.output();
     EXPECT_TRUE (waitForSavedSound (home, presetSound ("Flat")));
 
     probe.record (0.3);
