@@ -20,7 +20,6 @@ set (VO3_LV2_BUNDLE_DIR "${CMAKE_BINARY_DIR}/lv2/${VO3_PRODUCT_NAME}.lv2")
 
 add_executable (vo3-lv2-turtle source/lv2/TurtleMain.cpp source/lv2/Modgui.cpp)
 target_include_directories (vo3-lv2-turtle PRIVATE "${PROJECT_SOURCE_DIR}/source")
-target_compile_definitions (vo3-lv2-turtle PRIVATE VO3_LV2_URI="${VO3_LV2_URI}")
 
 set (lv2_descriptions "${VO3_LV2_BUNDLE_DIR}/manifest.ttl" "${VO3_LV2_BUNDLE_DIR}/vo3-eq.ttl" "${VO3_LV2_BUNDLE_DIR}/presets.ttl"
                       "${VO3_LV2_BUNDLE_DIR}/modgui.ttl" "${VO3_LV2_BUNDLE_DIR}/modgui/fader.svg")
@@ -69,7 +68,6 @@ list (APPEND lv2_descriptions ${lv2_board_descriptions})
 function (vo3_add_lv2_module target output_name)
     add_library (${target} MODULE ${ARGN})
     target_include_directories (${target} PRIVATE "${PROJECT_SOURCE_DIR}/source" "${VO3_LV2_INCLUDE_DIR}")
-    target_compile_definitions (${target} PRIVATE VO3_LV2_URI="${VO3_LV2_URI}")
     set_source_files_properties (${ARGN} PROPERTIES COMPILE_OPTIONS "${VO3_OWN_CODE_OPTIONS}")
     set_target_properties (${target} PROPERTIES
         PREFIX ""

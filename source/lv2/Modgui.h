@@ -2,6 +2,8 @@
 
 #pragma once
 
+#include "Identity.h"
+
 #include <string>
 
 /** The pedal's face on MOD-style pedalboards (a "modgui"): mod-ui, the
@@ -18,7 +20,7 @@ namespace vo3modgui
     inline constexpr const char* faderStrip = "fader.svg";
 
     /** How mod-ui shows the plug-ins in its lists: at most 11 and 16 characters. */
-    inline constexpr const char* brand = "Dezovod";
+    inline constexpr const char* brand = VO3_SHORT_COMPANY_NAME;
 
     /** modgui.ttl: each plug-in's face, with the faders it binds and their labels. */
     std::string describeFaces();

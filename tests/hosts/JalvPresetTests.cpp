@@ -7,6 +7,7 @@
 */
 
 #include "FactoryPresets.h"
+#include "Identity.h"
 #include "hosts/JackRig.h"
 #include "helpers/SameBits.h"
 #include "helpers/ToolTestSupport.h"

@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include "Identity.h"
 #include "hosting/PluginHost.h"
 
 #include <gtest/gtest.h>

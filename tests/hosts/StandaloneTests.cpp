@@ -9,6 +9,7 @@
 #include "hosts/JackRig.h"
 
 #include "FactoryPresets.h"
+#include "Identity.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>

@@ -6,10 +6,6 @@
 #include <iomanip>
 #include <sstream>
 
-#ifndef VO3_VERSION
- #define VO3_VERSION "0.0.0"
-#endif
-
 namespace vo3cli
 {
     namespace

@@ -79,7 +79,7 @@ namespace vo3cli
             if (candidate != plugin->getBypassParameter() && candidate->getName (100) == name)
                 return *candidate;
 
-        throw Failure { "the loaded plug-in has no parameter \"" + name.toStdString() + "\": is it VO-3 EQ?" };
+        throw Failure { "the loaded plug-in has no parameter \"" + name.toStdString() + "\": is it " VO3_PRODUCT_NAME "?" };
     }
 
     void Pedal::apply (const Arguments& args)

@@ -49,7 +49,7 @@ namespace vo3cli
         const auto block = isVstPreset (bytes) ? componentStateOf (bytes).value_or (std::string()) : bytes;
 
         if (! isPedalState (block))
-            throw Failure { path + " is not a VO-3 EQ preset" + (isVstPreset (bytes) ? " (a .vstpreset of another plug-in, or damaged)" : "") };
+            throw Failure { path + " is not a " VO3_PRODUCT_NAME " preset" + (isVstPreset (bytes) ? " (a .vstpreset of another plug-in, or damaged)" : "") };
 
         return block;
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "RenderJob.h"
+#include "Identity.h"
 #include "Paths.h"
 
 #include <algorithm>
@@ -162,7 +163,7 @@ namespace vo3cli
         input = std::make_unique<AudioInput> (in);
 
         if (input->channels() < 1 || input->channels() > 2)
-            throw Failure { input->name() + " has " + std::to_string (input->channels()) + " channels: VO-3 EQ takes mono or stereo" };
+            throw Failure { input->name() + " has " + std::to_string (input->channels()) + " channels: " VO3_PRODUCT_NAME " takes mono or stereo" };
 
         const auto settings = chooseOutputSettings();
 

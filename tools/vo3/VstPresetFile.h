@@ -2,6 +2,8 @@
 
 #pragma once
 
+#include "Identity.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <optional>
