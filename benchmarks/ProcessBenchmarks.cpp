@@ -26,7 +26,6 @@ namespace
     constexpr float restingGains[7] = { 6.0f, -3.5f, 2.0f, -9.0f, 4.25f, 12.0f, -1.0f };
     constexpr float restingLevel = -2.0f;
 
-    const char* const parameterIds[8] = { "band100", "band200", "band400", "band800", "band1600", "band3200", "band6400", "level" };
 
     /** A second of stereo noise, read out block by block. */
     struct NoiseSource
@@ -84,7 +83,7 @@ namespace
         processor->prepareToPlay (rate, blockSize);
 
         for (int k = 0; k < 8; ++k)
-            processor->apvts.getRawParameterValue (parameterIds[k])->store (k < 7 ? restingGains[k] : restingLevel);
+            processor->apvts.getRawParameterValue (vo3::parameters[(size_t) k].id)->store (k < 7 ? restingGains[k] : restingLevel);
 
         // Two seconds bring every smoothed value to its fixed point.
         juce::AudioBuffer<float> block (2, blockSize);
@@ -128,7 +127,7 @@ namespace
             for (size_t band = 0; band < 7; ++band)
             {
                 channel[band].coefficients = juce::dsp::IIR::Coefficients<float>::makePeakFilter (
-                    rate, Vo3Channel::bandFreq[band], 1.0f, juce::Decibels::decibelsToGain (restingGains[band]));
+                    rate, vo3::bands[band].frequencyHz, vo3::bands[band].q, juce::Decibels::decibelsToGain (restingGains[band]));
                 channel[band].prepare (processSpec);
             }
 
@@ -211,7 +210,7 @@ namespace
             const auto& targets = automation.advance();
 
             for (int k = 0; k < 8; ++k)
-                processor->apvts.getRawParameterValue (parameterIds[k])->store (targets[(size_t) k]);
+                processor->apvts.getRawParameterValue (vo3::parameters[(size_t) k].id)->store (targets[(size_t) k]);
 
             noise.fill (block);
             processor->processBlock (block, midi);

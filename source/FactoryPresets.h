@@ -2,7 +2,7 @@
 
 #pragma once
 
-#include "Bands.h"
+#include "Parameters.h"
 
 #include <array>
 #include <cctype>
@@ -33,7 +33,7 @@ namespace vo3
         std::array<float, numBands> gainsDb;   // band order, as in `bands`
         float levelDb;
 
-        /** The value it gives parameter `parameter` (host order, as in Bands.h):
+        /** The value it gives parameter `parameter` (host order, as in Parameters.h):
             a band's gain or the level in dB, or the bypass switch, off. */
         constexpr float parameterValue (int parameter) const
         {

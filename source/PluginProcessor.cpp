@@ -18,15 +18,18 @@ namespace
 juce::AudioProcessorValueTreeState::ParameterLayout Vo3Processor::createLayout()
 {
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> parameters;
-    const juce::NormalisableRange<float> gainRange { vo3::minimumDb, vo3::maximumDb, vo3::stepDb };
 
-    for (const auto& band : vo3::bands)
-        parameters.push_back (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { band.id, 1 },
-                                                                           band.name, gainRange, 0.0f));
+    for (const auto& parameter : vo3::parameters)
+    {
+        const juce::ParameterID id { parameter.id, 1 };
 
-    parameters.push_back (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { vo3::levelId, 1 },
-                                                                       vo3::levelName, gainRange, 0.0f));
-    parameters.push_back (std::make_unique<SwitchParameter> (juce::ParameterID { vo3::bypassId, 1 }, vo3::bypassName, false));
+        if (parameter.isSwitch)
+            parameters.push_back (std::make_unique<SwitchParameter> (id, parameter.name, parameter.defaultValue > 0.5f));
+        else
+            parameters.push_back (std::make_unique<juce::AudioParameterFloat> (
+                id, parameter.name, juce::NormalisableRange<float> { parameter.minimum, parameter.maximum, parameter.step },
+                parameter.defaultValue));
+    }
 
     return { parameters.begin(), parameters.end() };
 }
@@ -37,11 +40,8 @@ Vo3Processor::Vo3Processor()
                                        .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "PARAMS", createLayout())
 {
-    for (size_t band = 0; band < bandIds.size(); ++band)
-        bandGainRaw[band] = apvts.getRawParameterValue (bandIds[band]);
-
-    levelRaw = apvts.getRawParameterValue (vo3::levelId);
-    bypassRaw = apvts.getRawParameterValue (vo3::bypassId);
+    for (size_t parameter = 0; parameter < rawValues.size(); ++parameter)
+        rawValues[parameter] = apvts.getRawParameterValue (vo3::parameters[parameter].id);
 
     // The order in which the value tree state lists the parameters, and so
     // every save. Noted once here, so that a restore, whichever thread a host
@@ -85,10 +85,7 @@ void Vo3Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
 
 std::atomic<float>& Vo3Processor::rawValue (int parameter) const
 {
-    if (parameter == vo3::bypassParameter)
-        return *bypassRaw;
-
-    return parameter == vo3::levelParameter ? *levelRaw : *bandGainRaw[(size_t) parameter];
+    return *rawValues[(size_t) parameter];
 }
 
 double Vo3Processor::getTailLengthSeconds() const { return 0.0; }

@@ -2,7 +2,7 @@
 
 #pragma once
 
-#include "Bands.h"
+#include "Parameters.h"
 #include "FactoryPresets.h"
 #include "engine/Engine.h"
 #include "state/StateReader.h"
@@ -19,17 +19,6 @@ class Vo3Processor : public juce::AudioProcessor
 {
 public:
     static constexpr int numBands = vo3::numBands;
-
-    /** The band parameter IDs, in band order. */
-    static constexpr std::array<const char*, numBands> bandIds = []
-    {
-        std::array<const char*, numBands> ids {};
-
-        for (size_t band = 0; band < ids.size(); ++band)
-            ids[band] = vo3::bands[band].id;
-
-        return ids;
-    }();
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
@@ -83,9 +72,7 @@ private:
     double restoredValue (const juce::RangedAudioParameter&, const vo3::SavedParameter&);
     std::atomic<float>& rawValue (int parameter) const;
 
-    std::array<std::atomic<float>*, numBands> bandGainRaw {};
-    std::atomic<float>* levelRaw = nullptr;
-    std::atomic<float>* bypassRaw = nullptr;
+    std::array<std::atomic<float>*, vo3::numParameters> rawValues {};   // in host order
     vo3::ChannelPair channels;
     std::vector<const juce::RangedAudioParameter*> parametersInSavedOrder;
     double currentSampleRate = 44100.0;

@@ -2,7 +2,7 @@
 
 #pragma once
 
-#include "../Bands.h"
+#include "../Parameters.h"
 #include "Voicing.h"
 
 #include <cmath>
@@ -28,7 +28,7 @@ struct ChannelDefinition
     void coefficients (int k, float g, float fs)
     {
         float f = vo3::bands[(size_t) k].frequencyHz;
-        float Q = vo3::voicing::bandQ;
+        float Q = vo3::bands[(size_t) k].q;
         float A = std::pow (10.0f, g / 40.0f);
         float w0 = (f * 6.2831855f) / fs;
         float sn = std::sin (w0);

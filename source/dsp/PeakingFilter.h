@@ -2,12 +2,13 @@
 
 #pragma once
 
-#include "Voicing.h"
+#include "../Parameters.h"
 
 #include <cmath>
 
-/*  The peaking filter of every band: the Audio EQ Cookbook's peaking EQ with
-    Q = voicing::bandQ (1), in single precision, normalised by a0.
+/*  The peaking filter of every band: the Audio EQ Cookbook's peaking EQ, at
+    the band's frequency f and Q from the parameter table, in single precision,
+    normalised by a0.
 
         A     = 10^(gain / 40)
         w0    = (f * 2 pi) / fs
@@ -30,11 +31,11 @@ namespace vo3
         float minusTwoCosW0 = 0.0f;
         bool beyondNyquist = true;    // the band is left out
 
-        static PeakingRateTerms at (float frequencyHz, float sampleRate) noexcept
+        static PeakingRateTerms at (const Band& band, float sampleRate) noexcept
         {
-            const float w0 = (frequencyHz * 6.2831855f) / sampleRate;
+            const float w0 = (band.frequencyHz * 6.2831855f) / sampleRate;
             const float sinW0 = std::sin (w0);
-            return { sinW0 / (2.0f * voicing::bandQ), -2.0f * std::cos (w0), frequencyHz * 2.0f >= sampleRate || ! (sinW0 > 0.0f) };
+            return { sinW0 / (2.0f * band.q), -2.0f * std::cos (w0), band.frequencyHz * 2.0f >= sampleRate || ! (sinW0 > 0.0f) };
         }
     };
 

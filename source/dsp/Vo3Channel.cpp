@@ -38,6 +38,7 @@
 */
 
 #include "Vo3Channel.h"
+#include "Voicing.h"
 #include "fastpath/ControlTrack.h"
 #include "fastpath/LaneFilters.h"
 
@@ -154,7 +155,7 @@ void Vo3Channel::useRate (float sampleRate) noexcept
     rateTerms.smoothing = 1.0f - std::exp (-1.0f / (vo3::voicing::glideTimeConstantSeconds * sampleRate));
 
     for (size_t band = 0; band < numBands; ++band)
-        rateTerms.bands[band] = vo3::PeakingRateTerms::at (bandFreq[band], sampleRate);
+        rateTerms.bands[band] = vo3::PeakingRateTerms::at (vo3::bands[band], sampleRate);
 }
 
 void Vo3Channel::setPeakingCoefficients (size_t band, float gainDb) noexcept

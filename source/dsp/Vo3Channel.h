@@ -2,7 +2,7 @@
 
 #pragma once
 
-#include "../Bands.h"
+#include "../Parameters.h"
 #include "PeakingFilter.h"
 
 #include <array>
@@ -24,16 +24,6 @@ class Vo3Channel
 {
 public:
     static constexpr int numBands = vo3::numBands;
-
-    static constexpr std::array<float, numBands> bandFreq = []
-    {
-        std::array<float, numBands> frequencies {};
-
-        for (size_t band = 0; band < frequencies.size(); ++band)
-            frequencies[band] = vo3::bands[band].frequencyHz;
-
-        return frequencies;
-    }();
 
     /** Makes the channel ready for a sample rate: flat filters, empty memories,
         smoothing restarted from 0 dB. */

@@ -2,23 +2,18 @@
 
 #pragma once
 
-#include "../Bands.h"
+#include "../Parameters.h"
 
 /*  The numbers that make the equaliser sound as it does, each written once:
     the definition (ChannelDefinition.h) and the shipped channel both read
-    them. The bands' frequencies are in the band table, Bands.h; the gain range
-    and its 0.01 dB grid there too.
+    them. Each band's frequency and Q are in the parameter table,
+    Parameters.h, with the gain range and its grid.
 
     Changing one changes the sound: see "Changing the sound" in CONTRIBUTING.md
     for the order in which a change goes.
 */
 namespace vo3::voicing
 {
-    /** Every band's peaking filter has this Q (the Audio EQ Cookbook's): about
-        one octave wide at half its gain in dB, so neighbouring bands overlap
-        smoothly. */
-    inline constexpr float bandQ = 1.0f;
-
     /** Gains and the level glide to a new setting along a one-pole curve with
         this time constant, in the dB domain: moving a control never clicks,
         and a 15 dB step is within 0.1 dB after about 50 ms. */

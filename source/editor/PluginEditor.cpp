@@ -23,7 +23,7 @@ Vo3Editor::Vo3Editor (Vo3Processor& p)
     };
 
     for (size_t band = 0; band < bandSliders.size(); ++band)
-        bandAttachments[band] = setUpFader (bandSliders[band], Vo3Processor::bandIds[band]);
+        bandAttachments[band] = setUpFader (bandSliders[band], vo3::bands[band].id);
 
     levelAttachment = setUpFader (levelSlider, vo3::levelId);
 
@@ -165,14 +165,15 @@ void Vo3Editor::drawFaderLegends (juce::Graphics& g) const
 
     // The range of the faders, and a label under each.
     const auto scaleColour = PedalPalette::ink.withAlpha (PedalPalette::scaleAlpha);
-    drawTextLine (g, "+15", scaleTop, 0, getWidth(), scaleColour, juce::Font::bold);
-    drawTextLine (g, "-15", scaleBottom, 0, getWidth(), scaleColour, juce::Font::bold);
+    const auto& gain = vo3::parameters[0];
+    drawTextLine (g, "+" + juce::String ((int) gain.maximum), scaleTop, 0, getWidth(), scaleColour, juce::Font::bold);
+    drawTextLine (g, juce::String ((int) gain.minimum), scaleBottom, 0, getWidth(), scaleColour, juce::Font::bold);
 
     for (int column = 0; column < numFaders; ++column)
     {
         const auto isLevel = column == Vo3Processor::numBands;
         const TextLine label { labelTop, labelHeight, isLevel ? levelLabelFontHeight : bandLabelFontHeight, labelWidth };
-        drawTextLine (g, isLevel ? "LEVEL" : vo3::bands[(size_t) column].label, label, faderBounds (column).getCentreX() - labelWidth / 2,
+        drawTextLine (g, vo3::parameters[(size_t) column].label, label, faderBounds (column).getCentreX() - labelWidth / 2,
                       getWidth(), PedalPalette::ink, juce::Font::bold);
     }
 }

@@ -2,7 +2,7 @@
 
 #pragma once
 
-#include "../Bands.h"
+#include "../Parameters.h"
 #include "../dsp/Vo3Channel.h"
 #include "ParameterValues.h"
 

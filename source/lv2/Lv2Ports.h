@@ -2,7 +2,7 @@
 
 #pragma once
 
-#include "Bands.h"
+#include "Parameters.h"
 #include "Identity.h"
 
 #include <array>
@@ -22,9 +22,9 @@ namespace vo3lv2
     {
         const char* symbol;
         const char* name;
-        float minimum, maximum, defaultValue;
+        float minimum, maximum, defaultValue, step;
         bool toggled;              // an on/off switch
-        bool inDecibels;
+        const char* unit;          // as the parameter table writes it; empty for none
         const char* designation;   // what the port is to the host, if anything: an LV2 URI
     };
 
@@ -39,13 +39,14 @@ namespace vo3lv2
     {
         std::array<ControlPort, numControlPorts> ports {};
 
-        for (int band = 0; band < vo3::numBands; ++band)
-            ports[(std::size_t) band] = { vo3::bands[(std::size_t) band].id, vo3::bands[(std::size_t) band].name,
-                                          vo3::minimumDb, vo3::maximumDb, 0.0f, false, true, nullptr };
+        for (std::size_t index = 0; index < vo3::parameters.size(); ++index)
+        {
+            const auto& parameter = vo3::parameters[index];
+            ports[index] = { parameter.id, parameter.name, parameter.minimum, parameter.maximum, parameter.defaultValue,
+                             parameter.step, parameter.isSwitch, parameter.unit, nullptr };
+        }
 
-        ports[vo3::levelParameter] = { vo3::levelId, vo3::levelName, vo3::minimumDb, vo3::maximumDb, 0.0f, false, true, nullptr };
-        ports[vo3::bypassParameter] = { vo3::bypassId, vo3::bypassName, 0.0f, 1.0f, 0.0f, true, false, nullptr };
-        ports[enabledPort] = { "enabled", "Enabled", 0.0f, 1.0f, 1.0f, true, false, lv2Enabled };
+        ports[enabledPort] = { "enabled", "Enabled", 0.0f, 1.0f, 1.0f, 1.0f, true, "", lv2Enabled };
         return ports;
     }();
 

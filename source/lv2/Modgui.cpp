@@ -37,11 +37,6 @@ namespace vo3modgui
         /** What mod-ui lists the plug-in as: the window's name. */
         const char* label (const vo3lv2::Variant& variant) { return variant.name; }
 
-        /** The label printed under a fader: the band's, or the level's. */
-        const char* faderLabel (int parameter)
-        {
-            return parameter < vo3::numBands ? vo3::bands[(size_t) parameter].label : "LEVEL";
-        }
     }
 
     std::string describeFaces()
@@ -74,7 +69,7 @@ namespace vo3modgui
                 out << (parameter > 0 ? "\t\t] , [\n" : "")
                     << "\t\t\tlv2:index " << parameter << " ;\n"
                     << "\t\t\tlv2:symbol \"" << vo3lv2::controlPorts[(size_t) parameter].symbol << "\" ;\n"
-                    << "\t\t\tlv2:name \"" << faderLabel (parameter) << "\"\n";
+                    << "\t\t\tlv2:name \"" << vo3::parameters[(size_t) parameter].label << "\"\n";
 
             out << "\t\t]\n\t] .\n";
         }

@@ -126,7 +126,7 @@ namespace
         tooltip (so does the pedalboards' face). */
     std::string controlComment (int index)
     {
-        const auto range = std::to_string ((int) vo3::maximumDb) + " dB";
+        const auto range = std::to_string ((int) vo3::maximumDb) + " " + vo3::decibels;
 
         if (index < vo3::numBands)
             return "The " + std::string (vo3::bands[(size_t) index].name) + " band: boost or cut, up to " + range;
@@ -155,7 +155,7 @@ namespace
         if (port.designation != nullptr)
             out << " ;\n\t\tlv2:designation <" << port.designation << ">";
 
-        if (port.inDecibels)
+        if (std::string (port.unit) == vo3::decibels)
             out << " ;\n\t\tunits:unit units:db";
 
         // The host's own bypass is the host's to show, as its bypass: a
@@ -163,7 +163,7 @@ namespace
         if (port.toggled)
             out << " ;\n\t\tlv2:portProperty lv2:integer , lv2:toggled" << (port.designation != nullptr ? " , pprops:notOnGUI" : "");
         else
-            out << " ;\n\t\tpprops:rangeSteps " << (int) ((port.maximum - port.minimum) / vo3::stepDb + 1.5f);
+            out << " ;\n\t\tpprops:rangeSteps " << (int) ((port.maximum - port.minimum) / port.step + 1.5f);
 
         out << "\n";
     }

@@ -2,7 +2,7 @@
 
 #pragma once
 
-#include "Bands.h"
+#include "Parameters.h"
 #include "helpers/StateBlocks.h"
 
 #include <array>
@@ -97,8 +97,7 @@ namespace componentStates
 
         for (int parameter = 0; parameter < vo3::numParameters; ++parameter)
         {
-            const char* id = parameter < vo3::numBands ? vo3::bands[(size_t) parameter].id
-                                                        : (parameter == vo3::levelParameter ? "level" : "bypass");
+            const char* id = vo3::parameters[(size_t) parameter].id;
             // As JUCE writes a number: the shortest text, with ".0" on a whole number.
             std::ostringstream number;
             number << values[(size_t) parameter];

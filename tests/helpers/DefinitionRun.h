@@ -14,15 +14,15 @@ inline juce::AudioBuffer<float> expectedFromDefinition (Vo3Processor& processor,
 {
     auto expected = block;
 
-    if (processor.apvts.getRawParameterValue ("bypass")->load() > 0.5f)
+    if (processor.apvts.getRawParameterValue (vo3::bypassId)->load() > 0.5f)
         return expected;
 
     float gains[Vo3Processor::numBands];
 
-    for (size_t band = 0; band < Vo3Processor::bandIds.size(); ++band)
-        gains[band] = processor.apvts.getRawParameterValue (Vo3Processor::bandIds[band])->load();
+    for (size_t band = 0; band < vo3::bands.size(); ++band)
+        gains[band] = processor.apvts.getRawParameterValue (vo3::bands[band].id)->load();
 
-    const auto level = processor.apvts.getRawParameterValue ("level")->load();
+    const auto level = processor.apvts.getRawParameterValue (vo3::levelId)->load();
     const juce::ScopedNoDenormals flushToZeroAsTheProcessorDoes;
 
     for (int c = 0; c < juce::jmin (2, expected.getNumChannels()); ++c)

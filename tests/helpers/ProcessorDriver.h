@@ -27,9 +27,11 @@ namespace processorDriver
     /** The nine parameter IDs in host order. */
     inline std::vector<juce::String> allIds()
     {
-        std::vector<juce::String> ids (Vo3Processor::bandIds.begin(), Vo3Processor::bandIds.end());
-        ids.push_back ("level");
-        ids.push_back ("bypass");
+        std::vector<juce::String> ids;
+
+        for (const auto& parameter : vo3::parameters)
+            ids.push_back (parameter.id);
+
         return ids;
     }
 

@@ -209,13 +209,13 @@ INSTANTIATE_TEST_SUITE_P (Table, BusLayouts, ::testing::Values (
     LayoutCase { channelSets::quadraphonic, channelSets::quadraphonic, false },
     LayoutCase { channelSets::fivePointOne, channelSets::fivePointOne, false },
     LayoutCase { channelSets::twoDiscrete, channelSets::twoDiscrete, false }),
-    [] (const auto& info)
+    [] (const auto& layoutCase)
     {
         const auto word = [] (const juce::AudioChannelSet& set)
         {
             return set.isDisabled() ? juce::String ("Disabled") : set.getDescription().retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
         };
-        return (word (info.param.input()) + "To" + word (info.param.output())).toStdString();
+        return (word (layoutCase.param.input()) + "To" + word (layoutCase.param.output())).toStdString();
     });
 
 //==============================================================================
@@ -239,7 +239,7 @@ namespace
         const float gains[] = { 12.0f, -9.0f, 4.5f, -15.0f, 7.25f, 15.0f, -3.0f };
 
         for (int band = 0; band < 7; ++band)
-            setPlain (processor, Vo3Processor::bandIds[(size_t) band], gains[band]);
+            setPlain (processor, vo3::bands[(size_t) band].id, gains[band]);
 
         setPlain (processor, "level", -4.0f);
     }

@@ -46,7 +46,7 @@ namespace
         void SetUp() override
         {
             for (int band = 0; band < 7; ++band)
-                setPlain (processor, Vo3Processor::bandIds[(size_t) band], (float) band + 0.5f);
+                setPlain (processor, vo3::bands[(size_t) band].id, (float) band + 0.5f);
 
             setPlain (processor, "level", -7.25f);
             setPlain (processor, "bypass", 1.0f);

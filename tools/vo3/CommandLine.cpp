@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "CommandLine.h"
-#include "Bands.h"
+#include "Parameters.h"
 
 #include <charconv>
 #include <cmath>
@@ -42,13 +42,14 @@ namespace vo3cli
         return { message + " (see '" + help + "')", 2 };
     }
 
-    const char* settingOption (int k) { return k < vo3::numBands ? vo3::bands[(size_t) k].id : vo3::levelId; }
-    const char* settingName (int k) { return k < vo3::numBands ? vo3::bands[(size_t) k].name : vo3::levelName; }
+    const char* settingOption (int k) { return vo3::parameters[(size_t) k].id; }
+    const char* settingName (int k) { return vo3::parameters[(size_t) k].name; }
 
     std::string settingRange()
     {
         std::ostringstream range;
-        range << vo3::minimumDb << " to " << std::showpos << vo3::maximumDb << " dB";
+        const auto& gain = vo3::parameters[0];
+        range << gain.minimum << " to " << std::showpos << gain.maximum << " " << gain.unit;
         return range.str();
     }
 
@@ -84,7 +85,7 @@ namespace vo3cli
             if (text.back() == '.')
                 text.pop_back();
 
-            parts.push_back (text + " dB");
+            parts.push_back (text + " " + vo3::parameters[(size_t) k].unit);
         }
 
         if (bypassed)

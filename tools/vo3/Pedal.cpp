@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "Pedal.h"
-#include "Bands.h"
+#include "Parameters.h"
 #include "Identity.h"
 #include "OutputTarget.h"
 #include "Paths.h"

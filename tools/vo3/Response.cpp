@@ -2,7 +2,7 @@
 
 /*  vo3 response: the pedal's magnitude response, measured with sines. */
 
-#include "Bands.h"
+#include "Parameters.h"
 #include "Commands.h"
 #include "Identity.h"
 #include "OutputTarget.h"

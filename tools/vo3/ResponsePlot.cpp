@@ -2,7 +2,7 @@
 
 #include "ResponsePlot.h"
 #include "editor/PedalFont.h"
-#include "Bands.h"
+#include "Parameters.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #pragma once
 
-#include "../../Bands.h"
+#include "../../Parameters.h"
 
 #include <cstddef>
 
