@@ -103,6 +103,18 @@ static std::string atRate (const ::testing::TestParamInfo<double>& info) { retur
 INSTANTIATE_TEST_SUITE_P (SampleRates, ChannelMatchesDefinition, ::testing::Values (44100.0, 48000.0, 96000.0), atRate);
 
 //==============================================================================
+// Where each band sits and how wide it is, as the pedal promises: a band made
+// wider or narrower, or moved, fails here, even when the definition and the
+// shipped channel change together. Away from its centre a band gives what the
+// cookbook's analogue peaking filter of its Q gives at the prewarped ratio.
+struct PromisedBand
+{
+    double centreHz, q;
+};
+
+constexpr std::array<PromisedBand, 7> promisedBands { { { 100.0, 1.0 }, { 200.0, 1.0 }, { 400.0, 1.0 }, { 800.0, 1.0 },
+                                                        { 1600.0, 1.0 }, { 3200.0, 1.0 }, { 6400.0, 1.0 } } };
+
 struct BandGainCase
 {
     int band;
@@ -117,7 +129,7 @@ TEST_P (BandGainAtCentre, SettlesToTheSetGainWithinAHundredthOfADecibel)
     Gains gains {};
     gains[(size_t) band] = gainDb;
 
-    EXPECT_NEAR (settledGainDb (gains, 0.0f, Vo3Channel::bandFreq[(size_t) band]), gainDb, 0.01);
+    EXPECT_NEAR (settledGainDb (gains, 0.0f, promisedBands[(size_t) band].centreHz), gainDb, 0.01);
 }
 
 static std::vector<BandGainCase> allBandGainCases()
@@ -138,19 +150,6 @@ INSTANTIATE_TEST_SUITE_P (AllBands, BandGainAtCentre, ::testing::ValuesIn (allBa
                               return "Band" + std::to_string (c.band) + (c.gainDb < 0.0f ? "Cut" : "Boost")
                                      + std::to_string ((int) std::abs (c.gainDb)) + "dB";
                           });
-
-//==============================================================================
-// Where each band sits and how wide it is, as the pedal promises: a band made
-// wider or narrower, or moved, fails here, even when the definition and the
-// shipped channel change together. Away from its centre a band gives what the
-// cookbook's analogue peaking filter of its Q gives at the prewarped ratio.
-struct PromisedBand
-{
-    double centreHz, q;
-};
-
-constexpr std::array<PromisedBand, 7> promisedBands { { { 100.0, 1.0 }, { 200.0, 1.0 }, { 400.0, 1.0 }, { 800.0, 1.0 },
-                                                        { 1600.0, 1.0 }, { 3200.0, 1.0 }, { 6400.0, 1.0 } } };
 
 struct BandWidthCase
 {
