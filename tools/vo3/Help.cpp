@@ -2,6 +2,7 @@
 
 #include "Help.h"
 #include "Identity.h"
+#include "Parameters.h"
 
 #include <iomanip>
 #include <sstream>
@@ -35,6 +36,9 @@ namespace vo3cli
                    + " (a plain decimal number such as -4.5); --bypass switches the pedal to bypass. What is not given "
                      "stays at 0 dB, or at the preset's value.";
         }
+
+        /** A setting as an example gives it: "--band800 -4". */
+        std::string setting (int k, const char* value) { return std::string ("--") + settingOption (k) + " " + value; }
 
         std::vector<CommandSpec> makeCommands()
         {
@@ -82,7 +86,8 @@ namespace vo3cli
                     { "overwrite", 0, "", "with -o, replace files of the same names already in FOLDER" },
                     { "quiet", 'q', "", "show no progress" },
                     presetOption, savePresetOption, pluginOption, helpOption },
-                  { "vo3 render guitar.wav guitar-eq.wav --band800 -4 --band3200 6 --level -2",
+                  { "vo3 render guitar.wav guitar-eq.wav " + setting (3, "-4") + " " + setting (5, "6") + " "
+                        + setting (vo3::levelParameter, "-2"),
                     "vo3 render *.flac -o processed/ --preset warm.vstpreset",
                     "vo3 render take.wav - --type flac --bits 16 | flac -d -c - | aplay" } },
 
@@ -98,7 +103,7 @@ namespace vo3cli
                     { "csv", 0, "FILE", "the numbers" },
                     { "rate", 0, "R", "the sample rate to measure at, 8000 to 384000 Hz; default 48000" },
                     presetOption, savePresetOption, pluginOption, helpOption },
-                  { "vo3 response --band400 -6 --band6400 9 --png response.png --csv response.csv" } },
+                  { "vo3 response " + setting (2, "-6") + " " + setting (6, "9") + " --png response.png --csv response.csv" } },
 
                 { "snapshot", Action::snapshot,
                   "snapshot --png FILE [settings] [--preset PRESET] [--scale S]",
@@ -108,7 +113,7 @@ namespace vo3cli
                   { { "png", 0, "FILE", "the picture" },
                     { "scale", 0, "S", "scale factor, 0.5 to 4; default 1" },
                     presetOption, helpOption },
-                  { "vo3 snapshot --band100 15 --bypass --png pedal.png" } },
+                  { "vo3 snapshot " + setting (0, "15") + " --" + vo3::bypassId + " --png pedal.png" } },
 
                 { "preset", Action::preset,
                   "preset list\npreset show PRESET [--plugin PATH]\npreset save FILE [settings] [--preset PRESET] [--plugin PATH]",
@@ -355,8 +360,8 @@ namespace vo3cli
         }
 
         page += ".SH SETTINGS\n" + roff (settingsText()) + "\n";
-        page += ".SH FACTORY PRESETS\n" + roff ("--preset takes these by name; bypass is off in each. The values are in dB, "
-                                                 "the seven bands from 100 Hz up, then the level.") + "\n";
+        page += ".SH FACTORY PRESETS\n" + roff (std::string ("--preset takes these by name; bypass is off in each. The values are in dB, "
+                                                              "the seven bands from ") + vo3::bands.front().name + " up, then the level.") + "\n";
 
         for (const auto& preset : vo3::factoryPresets)
         {
