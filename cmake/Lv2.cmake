@@ -22,7 +22,8 @@ add_executable (vo3-lv2-turtle source/lv2/TurtleMain.cpp source/lv2/Modgui.cpp)
 target_include_directories (vo3-lv2-turtle PRIVATE "${PROJECT_SOURCE_DIR}/source")
 
 set (lv2_descriptions "${VO3_LV2_BUNDLE_DIR}/manifest.ttl" "${VO3_LV2_BUNDLE_DIR}/vo3-eq.ttl" "${VO3_LV2_BUNDLE_DIR}/presets.ttl"
-                      "${VO3_LV2_BUNDLE_DIR}/modgui.ttl" "${VO3_LV2_BUNDLE_DIR}/modgui/fader.svg")
+                      "${VO3_LV2_BUNDLE_DIR}/modgui.ttl" "${VO3_LV2_BUNDLE_DIR}/modgui/fader.svg" "${VO3_LV2_BUNDLE_DIR}/modgui/icon.html")
+set (face_template "${PROJECT_SOURCE_DIR}/source/lv2/modgui/icon.html")
 set (lv2_window_option "")
 
 if (NOT TARGET VO3EQ)
@@ -31,13 +32,14 @@ endif()
 
 add_custom_command (OUTPUT ${lv2_descriptions}
                     COMMAND "${CMAKE_COMMAND}" -E make_directory "${VO3_LV2_BUNDLE_DIR}/modgui"
-                    COMMAND vo3-lv2-turtle "${VO3_LV2_BUNDLE_DIR}" "${PROJECT_VERSION}" ${lv2_window_option}
-                    DEPENDS vo3-lv2-turtle
+                    COMMAND vo3-lv2-turtle "${VO3_LV2_BUNDLE_DIR}" "${PROJECT_VERSION}" ${lv2_window_option} --face "${face_template}"
+                    DEPENDS vo3-lv2-turtle "${face_template}"
                     VERBATIM)
 
-# The face's own files, as they are in the sources; the pictures are made from
-# the face in a browser by scripts/draw-modgui-pictures.sh, so no build needs one.
-set (modgui_files icon.html stylesheet.css script.js screenshot.png screenshot-mono.png thumbnail.png thumbnail-mono.png)
+# The face's own files, as they are in the sources (the template, filled in,
+# comes with the descriptions); the pictures are made from the face in a
+# browser by scripts/draw-modgui-pictures.sh, so no build needs one.
+set (modgui_files stylesheet.css script.js screenshot.png screenshot-mono.png thumbnail.png thumbnail-mono.png)
 set (modgui_copies "")
 
 foreach (name IN LISTS modgui_files)

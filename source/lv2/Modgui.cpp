@@ -77,6 +77,24 @@ namespace vo3modgui
         return out.str();
     }
 
+    std::string faceTemplate (std::string source)
+    {
+        const auto& gain = vo3::parameters[0];
+        const auto& bypass = vo3::parameters[vo3::bypassParameter];
+        const std::pair<const char*, std::string> fields[] {
+            { "@MAXIMUM@", "+" + decimal (gain.maximum) }, { "@MINIMUM@", decimal (gain.minimum) },
+            { "@STEP@", decimal (gain.step) }, { "@UNIT@", gain.unit },
+            { "@BYPASS_ID@", bypass.id }, { "@BYPASS_LABEL@", bypass.label },
+            { "@COMPANY@", VO3_COMPANY_NAME },
+        };
+
+        for (const auto& [name, value] : fields)
+            for (auto at = source.find (name); at != std::string::npos; at = source.find (name, at + value.size()))
+                source.replace (at, std::string (name).size(), value);
+
+        return source;
+    }
+
     std::string faderFilmStrip()
     {
         // The window's fader, drawn for a frame of faderWidth × faderHeight.

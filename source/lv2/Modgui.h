@@ -25,6 +25,12 @@ namespace vo3modgui
     /** modgui.ttl: each plug-in's face, with the faders it binds and their labels. */
     std::string describeFaces();
 
+    /** The face's template (icon.html) with what it takes from the parameter
+        table and the identity filled in: every @NAME@ the source holds (the
+        range, the grid, the unit, the pedal's own bypass, the maker). mod-ui
+        then fills in its own {{names}} as it draws the face. */
+    std::string faceTemplate (std::string source);
+
     /** The faders' film strip: one frame for every 0.25 dB from -15 to +15 dB,
         side by side. mod-ui shows the frame of a port's value; the face's
         script has a drag move a frame a pixel, and the cap, drawn a pixel

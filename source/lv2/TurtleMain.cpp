@@ -15,11 +15,14 @@
 #include "lv2/Lv2Ports.h"
 #include "lv2/Modgui.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -284,6 +287,14 @@ namespace
         return out.str();
     }
 
+    std::optional<std::string> readFile (const std::string& path)
+    {
+        std::ifstream file (path, std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return file ? std::optional (text.str()) : std::nullopt;
+    }
+
     bool writeFile (const std::string& path, const std::string& text)
     {
         std::ofstream file (path, std::ios::binary | std::ios::trunc);
@@ -294,17 +305,37 @@ namespace
 
 int main (int argc, char* argv[])
 {
-    const auto withWindow = argc == 3;
+    bool withWindow = true, understood = argc >= 3;
+    std::string facePath;   // the face's template, in the sources
+    const std::vector<std::string> options (argv + std::min (argc, 3), argv + argc);
 
-    if (argc != 3 && ! (argc == 4 && std::string (argv[3]) == "--without-window"))
+    for (size_t i = 0; i < options.size() && understood; ++i)
+        if (options[i] == "--without-window")
+            withWindow = false;
+        else if (options[i] == "--face" && i + 1 < options.size())
+            facePath = options[++i];
+        else
+            understood = false;
+
+    if (! understood)
     {
-        std::cerr << "usage: vo3-lv2-turtle BUNDLE_FOLDER VERSION [--without-window]\n";
+        std::cerr << "usage: vo3-lv2-turtle BUNDLE_FOLDER VERSION [--without-window] [--face ICON_TEMPLATE]\n";
         return 2;
     }
 
-    const std::string folder = argv[1];
+    const auto face = facePath.empty() ? std::nullopt : readFile (facePath);
 
-    if (! writeFile (folder + "/manifest.ttl", manifest (withWindow))
+    if (! facePath.empty() && ! face)
+    {
+        std::cerr << "vo3-lv2-turtle: cannot read " << facePath << "\n";
+        return 1;
+    }
+
+    const std::string folder = argv[1];
+    const auto faceFile = folder + "/" + vo3modgui::folder + "/icon.html";
+
+    if ((face && ! writeFile (faceFile, vo3modgui::faceTemplate (*face)))
+        || ! writeFile (folder + "/manifest.ttl", manifest (withWindow))
         || ! writeFile (folder + "/" + description, plugins (argv[2], withWindow))
         || ! writeFile (folder + "/" + presetsFile, presets())
         || ! writeFile (folder + "/" + vo3modgui::description, vo3modgui::describeFaces())

@@ -190,6 +190,16 @@ TEST (Lv2DebianTools, TheBoardsDescriptionParsesAndNamesFilesTheBundleHolds)
     }
 
     EXPECT_EQ (files, 10u) << "five for each plug-in\n" << triples.output;
+
+    // The template as the build filled it in: the pedal's own bypass bound by
+    // its symbol, the faders' range printed, nothing left to fill.
+    const auto face = bundle().getChildFile ("modgui/icon.html").loadFileAsString().toStdString();
+
+    for (const auto* filled : { "mod-port-symbol=\"bypass\" mod-widget=\"switch\"", ">+15</div>", ">-15</div>",
+                                "data-step=\"0.01\" data-unit=\"dB\"", ">Dezovod Vovuda {{label}}<" })
+        EXPECT_NE (face.find (filled), std::string::npos) << filled << "\n" << face;
+
+    EXPECT_EQ (face.find ('@'), std::string::npos) << face;
 }
 
 //==============================================================================

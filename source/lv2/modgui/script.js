@@ -8,7 +8,7 @@
      the readout shows, so that typing replaces it (mod-ui rewrites the field
      as it takes the focus, with the caret before the old text, and its board
      lets nothing be selected); Enter or a click away sets the value typed,
-     on the 0.01 dB grid and clamped to the range; Escape keeps the value as
+     on the parameters' grid and clamped to the range; Escape keeps the value as
      it was; the readout then shows the value again, even when it did not
      change.
    - A fader's cap stays under the pointer or the finger: mod-ui's film widget
@@ -23,14 +23,19 @@
 function (event) {
     var icon = event.icon[0];
     var readoutRole = "input-control-value";
+    // What the template was given from the parameter table.
+    var face = $(icon).find("[data-step]");
+    var step = Number(face.attr("data-step")), unit = face.attr("data-unit");
+    var decimals = Math.max(0, Math.round(-Math.log10(step)));
+    var ownBypass = $(icon).find(".eq-bypass [mod-port-symbol]").attr("mod-port-symbol");
 
     function readoutOf(target) {
         return target && target.getAttribute && target.getAttribute("mod-role") === readoutRole ? target : null;
     }
 
     function shown(value) {
-        var rounded = Math.abs(value) < 0.005 ? 0 : value;
-        return rounded.toFixed(2) + " dB";
+        var rounded = Math.abs(value) < step / 2 ? 0 : value;
+        return rounded.toFixed(decimals) + " " + unit;
     }
 
     function currentValue(readout) {
@@ -92,7 +97,7 @@ function (event) {
             // On the grid before mod-ui reads it (and clamps it to the range).
             var typed = parseFloat(readout.textContent);
             if (!isNaN(typed))
-                readout.textContent = String(Math.round(typed * 100) / 100);
+                readout.textContent = String(Number((Math.round(typed / step) * step).toFixed(decimals)));
 
             setTimeout(function () {
                 if (document.activeElement !== readout)
@@ -130,7 +135,7 @@ function (event) {
     }
 
     function showLight() {
-        var sounds = icon.vo3Bypass[":bypass"] < 0.5 && icon.vo3Bypass.bypass < 0.5;
+        var sounds = icon.vo3Bypass[":bypass"] < 0.5 && icon.vo3Bypass[ownBypass] < 0.5;
         $(icon).find("[mod-role=bypass-light]").toggleClass("unequalised", !sounds);
     }
 
@@ -141,7 +146,8 @@ function (event) {
             followThePointer();
         }
 
-        icon.vo3Bypass = { ":bypass": 0, bypass: 0 };
+        icon.vo3Bypass = { ":bypass": 0 };
+        icon.vo3Bypass[ownBypass] = 0;
         for (var i = 0; i < event.ports.length; ++i)
             if (event.ports[i].symbol in icon.vo3Bypass)
                 icon.vo3Bypass[event.ports[i].symbol] = event.ports[i].value;
