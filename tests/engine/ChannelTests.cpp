@@ -121,6 +121,8 @@ struct BandGainCase
     float gainDb;
 };
 
+static void PrintTo (const BandGainCase& c, std::ostream* out) { *out << "band " << c.band << " at " << c.gainDb << " dB"; }
+
 class BandGainAtCentre : public ::testing::TestWithParam<BandGainCase> {};
 
 TEST_P (BandGainAtCentre, SettlesToTheSetGainWithinAHundredthOfADecibel)
@@ -157,6 +159,11 @@ struct BandWidthCase
     float gainDb;
     double frequencyRatio;   // where it is measured, against the band's centre
 };
+
+static void PrintTo (const BandWidthCase& c, std::ostream* out)
+{
+    *out << "band " << c.band << " at " << c.gainDb << " dB, measured at " << c.frequencyRatio << " times its centre";
+}
 
 class BandWidth : public ::testing::TestWithParam<BandWidthCase> {};
 
