@@ -8,7 +8,7 @@
     All cases: 48 kHz, stereo, 512-sample blocks. Times are per stereo frame.
 */
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "dsp/ChannelDefinition.h"
 #include "helpers/Signals.h"
 

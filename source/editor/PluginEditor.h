@@ -2,7 +2,7 @@
 
 #pragma once
 
-#include "../PluginProcessor.h"
+#include "../plugin/PluginProcessor.h"
 #include "PedalLookAndFeel.h"
 
 #include <array>

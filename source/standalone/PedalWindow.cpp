@@ -2,7 +2,7 @@
 
 #include "standalone/PedalWindow.h"
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <cstdio>
 #include <tuple>

@@ -7,7 +7,7 @@
     with the same bytes.
 */
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "state/StateReader.h"
 #include "helpers/StateBlocks.h"
 #include "FuzzerEntryPoints.h"

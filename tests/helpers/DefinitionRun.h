@@ -2,7 +2,7 @@
 
 #pragma once
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "dsp/ChannelDefinition.h"
 
 /** What the processor must make of a block, worked out by the channel's

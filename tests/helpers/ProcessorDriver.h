@@ -2,7 +2,7 @@
 
 #pragma once
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "helpers/AudioHelpers.h"
 
 #include <memory>

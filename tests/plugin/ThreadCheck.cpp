@@ -8,7 +8,7 @@
     tsan-suppressions.txt beside this file.
 */
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <X11/Xlib.h>
 
