@@ -14,7 +14,7 @@
 #include "FactoryPresets.h"
 #include "WindowCapture.h"
 #include "helpers/vst3host/HostSession.h"
-#include "vo3/VstPresetFile.h"
+#include "files/VstPresetFile.h"
 
 #include <base/source/fstring.h>
 #include <pluginterfaces/gui/iplugview.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "vo3/CommandLine.h"
-#include "vo3/Help.h"
+#include "command-line/CommandLine.h"
+#include "command-line/Help.h"
 
 #include <gtest/gtest.h>
 

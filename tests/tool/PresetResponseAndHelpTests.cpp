@@ -3,7 +3,7 @@
 #include "helpers/ToolTestSupport.h"
 #include "dsp/ChannelDefinition.h"
 #include "FactoryPresets.h"
-#include "vo3/Help.h"
+#include "command-line/Help.h"
 
 #include <complex>
 #include <map>

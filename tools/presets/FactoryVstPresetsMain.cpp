@@ -11,8 +11,8 @@
 */
 
 #include "FactoryPresets.h"
-#include "vo3/Pedal.h"
-#include "vo3/OutputTarget.h"
+#include "pedal/Pedal.h"
+#include "files/OutputTarget.h"
 
 #include <cstdlib>
 #include <iostream>

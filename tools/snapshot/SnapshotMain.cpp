@@ -5,10 +5,10 @@
 */
 
 #include "editor/PluginEditor.h"
-#include "vo3/Help.h"
-#include "vo3/OutputTarget.h"
-#include "vo3/PresetFiles.h"
-#include "vo3/TemporaryFiles.h"
+#include "command-line/Help.h"
+#include "files/OutputTarget.h"
+#include "files/PresetFiles.h"
+#include "files/TemporaryFiles.h"
 
 #include <csignal>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "AudioInput.h"
-#include "CommandLine.h"
+#include "command-line/CommandLine.h"
 #include "InputChecks.h"
 
 #include <fcntl.h>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "AudioFormats.h"
-#include "OutputTarget.h"
+#include "files/OutputTarget.h"
 
 #include <cstdint>
 #include <optional>

@@ -2,7 +2,7 @@
 
 #pragma once
 
-#include "CommandLine.h"
+#include "command-line/CommandLine.h"
 
 /** The commands of vo3. Each throws Failure for what it cannot do. */
 namespace vo3cli

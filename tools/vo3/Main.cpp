@@ -7,10 +7,10 @@
 */
 
 #include "Commands.h"
-#include "Help.h"
-#include "OutputTarget.h"
-#include "Paths.h"
-#include "TemporaryFiles.h"
+#include "command-line/Help.h"
+#include "files/OutputTarget.h"
+#include "files/Paths.h"
+#include "files/TemporaryFiles.h"
 
 #include <csignal>
 #include <iostream>

@@ -3,8 +3,8 @@
 /*  vo3 preset: list the factory presets; show, make and convert presets. */
 
 #include "Commands.h"
-#include "Help.h"
-#include "Pedal.h"
+#include "command-line/Help.h"
+#include "pedal/Pedal.h"
 
 #include <cstdio>
 #include <iomanip>

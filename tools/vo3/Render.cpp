@@ -3,7 +3,7 @@
 /*  vo3 render: audio files through the pedal, one, or several at once. */
 
 #include "Commands.h"
-#include "Paths.h"
+#include "files/Paths.h"
 #include "RenderJob.h"
 
 #include <sched.h>

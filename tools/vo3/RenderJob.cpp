@@ -2,7 +2,7 @@
 
 #include "RenderJob.h"
 #include "Identity.h"
-#include "Paths.h"
+#include "files/Paths.h"
 
 #include <algorithm>
 #include <cmath>

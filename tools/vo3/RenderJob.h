@@ -4,7 +4,7 @@
 
 #include "AudioInput.h"
 #include "AudioOutput.h"
-#include "Pedal.h"
+#include "pedal/Pedal.h"
 #include "Progress.h"
 
 #include <memory>

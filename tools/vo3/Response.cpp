@@ -5,9 +5,9 @@
 #include "Parameters.h"
 #include "Commands.h"
 #include "Identity.h"
-#include "OutputTarget.h"
-#include "Paths.h"
-#include "Pedal.h"
+#include "files/OutputTarget.h"
+#include "files/Paths.h"
+#include "pedal/Pedal.h"
 #include "ResponsePlot.h"
 
 #include <cmath>

@@ -3,9 +3,9 @@
 #include "Pedal.h"
 #include "Parameters.h"
 #include "Identity.h"
-#include "OutputTarget.h"
-#include "Paths.h"
-#include "PresetFiles.h"
+#include "files/OutputTarget.h"
+#include "files/Paths.h"
+#include "files/PresetFiles.h"
 
 namespace vo3cli
 {

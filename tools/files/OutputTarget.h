@@ -2,7 +2,7 @@
 
 #pragma once
 
-#include "CommandLine.h"
+#include "command-line/CommandLine.h"
 
 #include <sys/types.h>
 

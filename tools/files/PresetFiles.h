@@ -2,8 +2,8 @@
 
 #pragma once
 
-#include "CommandLine.h"
-#include "Help.h"
+#include "command-line/CommandLine.h"
+#include "command-line/Help.h"
 #include "VstPresetFile.h"
 #include "state/StateReader.h"
 

@@ -8,7 +8,7 @@
 */
 
 #include "Help.h"
-#include "OutputTarget.h"
+#include "files/OutputTarget.h"
 
 #include <iostream>
 

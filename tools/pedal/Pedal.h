@@ -2,8 +2,8 @@
 
 #pragma once
 
-#include "CommandLine.h"
-#include "OutputTarget.h"
+#include "command-line/CommandLine.h"
+#include "files/OutputTarget.h"
 #include "hosting/PluginHost.h"
 
 #include <array>
