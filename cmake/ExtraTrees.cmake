@@ -56,16 +56,16 @@ function (vo3_add_tree name preset)
 endfunction()
 
 vo3_add_tree (clang asan
-    TARGETS vo3_engine_tests vo3_plugin_tests vo3_plugin_editor_tests vo3_plugin_window_tests vo3_plugin_vst3_state_tests vo3_lv2_window_tests
+    TARGETS vo3_dsp_tests vo3_engine_tests vo3_plugin_tests vo3_plugin_editor_tests vo3_plugin_window_tests vo3_plugin_vst3_state_tests vo3_lv2_window_tests
             vo3_fuzz_state vo3_fuzz_audio vo3_fuzz_lv2 vo3_fuzz_vst3 VO3EQ_VST3 VO3EQ_Standalone VO3EQ_LV2)
 vo3_add_tree (tsan tsan TARGETS vo3_plugin_thread_check)
 vo3_add_tree (arm64 arm64
     TARGETS VO3EQ_VST3 VO3EQ_LV2 VO3EQ_Standalone vo3 vo3-snapshot vo3_compressed_docs vo3_factory_vstpresets
-            vo3_engine_tests vo3_lv2_audio_tests vo3-lv2-render vo3-vst3-render)
+            vo3_dsp_tests vo3_engine_tests vo3_lv2_audio_tests vo3-lv2-render vo3-vst3-render)
 # The Windows zip takes this build's factory presets (cmake/Windows.cmake).
 vo3_add_tree (windows windows
     TARGETS VO3EQ_VST3 VO3EQ_Standalone vo3_windows_zip vo3_windows_installer
-            vo3_engine_tests vo3-vst3-render vo3_platforms_windows_tests vo3-find-window vo3-click-through
+            vo3_dsp_tests vo3_engine_tests vo3-vst3-render vo3_platforms_windows_tests vo3-find-window vo3-click-through
     SETTINGS "-DVO3_FACTORY_VSTPRESETS_FROM=${VO3_FACTORY_VSTPRESETS_DIR}"
     DEPENDS vo3_factory_vstpresets)
 
