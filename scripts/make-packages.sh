@@ -10,6 +10,7 @@
 #   scripts/make-packages.sh BUILD_TREE
 set -euo pipefail
 tree="$(cd "$1" && pwd)"
+. "$tree/generated/identity.sh"
 
 (cd "$tree" && cpack -G DEB > package.log 2>&1) || { cat "$tree/package.log" >&2; exit 1; }
 deb="$(ls -t "$tree"/vo3-eq_*_*.deb | head -n 1)"
@@ -19,12 +20,12 @@ version="$(dpkg-deb -f "$deb" Version)"
 stage="$(mktemp -d)"
 trap 'rm -rf "$stage"' EXIT
 cmake --install "$tree" --prefix "$stage" --strip > /dev/null
-board_bundle="$stage/lib/lv2/VO-3 EQ.lv2"
+board_bundle="$stage/lib/lv2/$VO3_PRODUCT_NAME.lv2"
 rm -f "$board_bundle/vo3-eq-ui.so"
 cp "$tree/lv2-board-descriptions/manifest.ttl" "$tree/lv2-board-descriptions/vo3-eq.ttl" "$board_bundle/"
 archive="$tree/vo3-eq-lv2-$version-$architecture.zip"
 rm -f "$archive"
-(cd "$stage/lib/lv2" && cmake -E tar cf "$archive" --format=zip "VO-3 EQ.lv2")
+(cd "$stage/lib/lv2" && cmake -E tar cf "$archive" --format=zip "$VO3_PRODUCT_NAME.lv2")
 
 echo "$deb"
 echo "$archive"

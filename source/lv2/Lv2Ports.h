@@ -28,7 +28,7 @@ namespace vo3lv2
         const char* designation;   // what the port is to the host, if anything: an LV2 URI
     };
 
-    inline constexpr int numParameterPorts = vo3::numParameters;    // the bands, "level", "bypass"
+    inline constexpr int numParameterPorts = vo3::numParameters;    // the bands, the level, the pedal's bypass
     inline constexpr int enabledPort = numParameterPorts;           // the host's bypass
     inline constexpr int numControlPorts = numParameterPorts + 1;
     inline constexpr int firstAudioPort = numControlPorts;
