@@ -11,8 +11,7 @@
     ffmpeg or a pedalboard, loads this into its audio process.
 */
 
-#include "engine/BypassCrossfade.h"
-#include "engine/Engine.h"
+#include "engine/HostBypassedPath.h"
 #include "lv2/Lv2Ports.h"
 
 #include <lv2/core/lv2.h>
@@ -32,8 +31,6 @@ namespace vo3lv2
         {
             for (int index = 0; index < numParameterPorts; ++index)
                 parameters[(size_t) index] = taken[(size_t) index] = controlPorts[(size_t) index].defaultValue;
-
-            fade.setRate (rate);
         }
 
         void connect (uint32_t index, void* data) noexcept
@@ -51,22 +48,11 @@ namespace vo3lv2
             the first block. Some hosts (ffmpeg) connect or set the ports only
             after activating: a stream bypassed from the start is still dry
             from its first sample. */
-        void activate() noexcept
-        {
-            vo3::prepare (channels, rate);
-            startOfStream = true;
-        }
+        void activate() noexcept { path.start (rate); }
 
         void run (uint32_t numSamples) noexcept
         {
             takeControlPorts();
-
-            if (startOfStream)
-                fade.jumpTo (enabled);
-            else
-                fade.headFor (enabled);
-
-            startOfStream = false;
 
             if (! audioConnected())
                 return;
@@ -77,39 +63,11 @@ namespace vo3lv2
                 if (outputs[(size_t) c] != inputs[(size_t) c])
                     std::memmove (outputs[(size_t) c], inputs[(size_t) c], sizeof (float) * (size_t) length);
 
-            // Fully bypassed by the host, the equaliser stands still until it
-            // is enabled again, and the audio passes exactly as it came.
-            for (int done = 0; done < length && ! fade.isFullyOff();)
-            {
-                float* audio[2] = { outputs[0] + done, variant.numChannels > 1 ? outputs[1] + done : nullptr };
-
-                if (fade.isFullyOn())
-                {
-                    process (audio, length - done);
-                    break;
-                }
-
-                const auto chunk = std::min ({ length - done, fade.remaining(), maximumFadeChunk });
-                const float* dry[2] = { fadeDry[0].data(), fadeDry[1].data() };
-
-                for (int c = 0; c < variant.numChannels; ++c)
-                    std::memcpy (fadeDry[(size_t) c].data(), audio[c], sizeof (float) * (size_t) chunk);
-
-                process (audio, chunk);
-                fade.mix (audio, dry, variant.numChannels, chunk);
-                done += chunk;
-            }
+            float* audio[2] = { outputs[0], variant.numChannels > 1 ? outputs[1] : nullptr };
+            path.run (audio, variant.numChannels, length, parameters.data(), enabled);
         }
 
     private:
-        static constexpr int maximumFadeChunk = 256;
-
-        void process (float* const* audio, int numSamples) noexcept
-        {
-            const auto settings = vo3::BlockSettings::take ([this] (int parameter) { return parameters[(size_t) parameter]; });
-            vo3::processBlock (channels, audio, variant.numChannels, numSamples, settings, rate);
-        }
-
         bool audioConnected() const noexcept
         {
             for (int c = 0; c < variant.numChannels; ++c)
@@ -147,13 +105,10 @@ namespace vo3lv2
         const Variant& variant;
         const double rate;
 
-        vo3::ChannelPair channels;
+        vo3::HostBypassedPath path;
         std::array<float, numParameterPorts> parameters {};   // what the audio path reads
         std::array<float, numParameterPorts> taken {};        // the port values they came from
         bool enabled = true;
-        bool startOfStream = true;   // no block run since activate
-        vo3::BypassCrossfade fade;
-        std::array<std::array<float, maximumFadeChunk>, 2> fadeDry {};
 
         std::array<const float*, numControlPorts> controls {};
         std::array<const float*, 2> inputs {};
