@@ -38,7 +38,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout Vo3Processor::createLayout()
 Vo3Processor::Vo3Processor()
     : AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                        .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "PARAMS", createLayout())
+      apvts (*this, nullptr, vo3::stateRootName, createLayout())
 {
     for (size_t parameter = 0; parameter < rawValues.size(); ++parameter)
         rawValues[parameter] = apvts.getRawParameterValue (vo3::parameters[parameter].id);

@@ -5,6 +5,7 @@
 #include "Parameters.h"
 #include "FactoryPresets.h"
 #include "engine/Engine.h"
+#include "state/ParameterState.h"
 #include "state/StateReader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
