@@ -9,6 +9,7 @@ vo3_bundle_path (lv2_bundle VO3EQ_LV2)
 
 install (DIRECTORY "${vst3_bundle}" DESTINATION lib/vst3 USE_SOURCE_PERMISSIONS)
 install (DIRECTORY "${lv2_bundle}" DESTINATION lib/lv2 USE_SOURCE_PERMISSIONS)
+install (TARGETS VO3EQ_CLAP LIBRARY DESTINATION lib/clap)
 install (PROGRAMS "$<TARGET_FILE:VO3EQ_Standalone>" DESTINATION bin RENAME vo3-pedal)
 
 if (TARGET vo3)
@@ -59,7 +60,8 @@ install (FILES "${packaging}/copyright" "${compressed}/changelog.gz" DESTINATION
 install (CODE "set (vo3_strip \"${CMAKE_STRIP}\")")
 install (CODE [[
     if (CMAKE_INSTALL_DO_STRIP)
-        file (GLOB_RECURSE binaries "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/lib/vst3/*.so" "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/lib/lv2/*.so")
+        file (GLOB_RECURSE binaries "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/lib/vst3/*.so" "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/lib/lv2/*.so"
+                                          "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/lib/clap/*.clap")
         foreach (binary IN LISTS binaries ITEMS "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin/vo3-pedal")
             execute_process (COMMAND "${vo3_strip}" --strip-unneeded --remove-section=.comment --remove-section=.note "${binary}"
                              RESULT_VARIABLE result ERROR_VARIABLE error)

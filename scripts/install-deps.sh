@@ -19,9 +19,10 @@ build_libraries=(
     libasound2-dev libjack-jackd2-dev libsndfile1-dev
 )
 
+# dpf-source brings the CLAP 1.1 headers (in /usr/share/dpf/distrho/src/clap).
 build_packages=(
     build-essential cmake pkg-config
-    juce-modules-source lv2-dev
+    juce-modules-source lv2-dev dpf-source
     "${build_libraries[@]}"
 )
 
@@ -55,7 +56,7 @@ quick_packages=(
     "${build_packages[@]}" "${pedalboard_packages[@]}"
     libgtest-dev googletest libbenchmark-dev
     fonts-dejavu-core xvfb libxtst-dev
-    lilv-utils jalv jackd2 libsuil-dev sordi ecasound ardour pipewire pipewire-bin lintian dpkg-dev sox libsox-fmt-mp3
+    lilv-utils jalv jackd2 libsuil-dev sordi ecasound zam-plugins ardour pipewire pipewire-bin lintian dpkg-dev sox libsox-fmt-mp3
     ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
 )
 
