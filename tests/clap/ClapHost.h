@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -191,12 +192,14 @@ namespace clapHost
         /** One block in place over `audio` (one buffer per channel), with these events. */
         clap_process_status process (std::vector<std::vector<float>>& audio, uint32_t frames, const Events& events)
         {
-            std::vector<float*> channels;
+            // Nothing allocated here: the realtime tests watch this thread.
+            std::array<float*, 8> channels {};
+            const auto count = std::min (audio.size(), channels.size());
 
-            for (auto& channel : audio)
-                channels.push_back (channel.data());
+            for (size_t c = 0; c < count; ++c)
+                channels[c] = audio[c].data();
 
-            clap_audio_buffer_t input { channels.data(), nullptr, (uint32_t) channels.size(), 0, 0 };
+            clap_audio_buffer_t input { channels.data(), nullptr, (uint32_t) count, 0, 0 };
             clap_audio_buffer_t output = input;
             clap_output_events_t out { nullptr, [] (const clap_output_events_t*, const clap_event_header_t*) { return true; } };
 
