@@ -9,7 +9,10 @@ vo3_bundle_path (lv2_bundle VO3EQ_LV2)
 
 install (DIRECTORY "${vst3_bundle}" DESTINATION lib/vst3 USE_SOURCE_PERMISSIONS)
 install (DIRECTORY "${lv2_bundle}" DESTINATION lib/lv2 USE_SOURCE_PERMISSIONS)
-install (TARGETS VO3EQ_CLAP LIBRARY DESTINATION lib/clap)
+# CLAP hosts search their folders' subfolders too: the maker's folder keeps the
+# file out of /usr/lib/clap itself, where CPack would take it for a system
+# library and run ldconfig for it.
+install (FILES "$<TARGET_FILE:VO3EQ_CLAP>" DESTINATION "lib/clap/${VO3_COMPANY_NAME}")
 install (PROGRAMS "$<TARGET_FILE:VO3EQ_Standalone>" DESTINATION bin RENAME vo3-pedal)
 
 if (TARGET vo3)

@@ -23,6 +23,7 @@
 #include <clap/plugin-features.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -33,9 +34,16 @@ namespace
 
     const std::string stereoId = VO3_CLAP_ID, monoId = VO3_CLAP_ID ".mono";
 
+    /** The built file, or the one VO3_TEST_CLAP names (an installed package's). */
+    const char* clapPath()
+    {
+        const auto* given = std::getenv ("VO3_TEST_CLAP");
+        return given != nullptr ? given : VO3_CLAP_PATH;
+    }
+
     clapHost::Library& library()
     {
-        static clapHost::Library loaded (VO3_CLAP_PATH);
+        static clapHost::Library loaded (clapPath());
         return loaded;
     }
 
@@ -61,7 +69,7 @@ namespace
 
     struct Fixture : ::testing::Test
     {
-        void SetUp() override { ASSERT_NE (library().factory, nullptr) << VO3_CLAP_PATH << ": " << library().error; }
+        void SetUp() override { ASSERT_NE (library().factory, nullptr) << clapPath() << ": " << library().error; }
     };
 }
 

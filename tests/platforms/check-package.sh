@@ -6,9 +6,9 @@
 # checked to be for the package's machine, the package checked with lintian,
 # unpacked into a scratch root, and its plug-ins put to work there:
 #
-#   check-package.sh BUILD_DIR hosts HOSTS_TESTS TOOL_TESTS
-#       a package for this machine: some of the host and tool tests that check
-#       the build run on the unpacked plug-ins and tool
+#   check-package.sh BUILD_DIR hosts HOSTS_TESTS TOOL_TESTS CLAP_TESTS
+#       a package for this machine: some of the host, tool and CLAP tests that
+#       check the build run on the unpacked plug-ins and tool
 #   check-package.sh BUILD_DIR lv2 RENDER BUNDLE OTHER_RENDER [EMULATOR ...]
 #       a package for another machine: its unpacked LV2 plays, under the
 #       emulator, what the bundle built here plays (compare-builds.sh)
@@ -42,6 +42,7 @@ for path in "./usr/lib/vst3/VO-3 EQ.vst3/Contents/$vst3_folder/VO-3 EQ.so" \
             "./usr/lib/lv2/VO-3 EQ.lv2/modgui.ttl" \
             "./usr/lib/lv2/VO-3 EQ.lv2/modgui/icon.html" \
             "./usr/lib/lv2/VO-3 EQ.lv2/modgui/fader.svg" \
+            "./usr/lib/clap/Dezovod Vovuda/VO-3 EQ.clap" \
             "./usr/share/vst3/presets/Dezovod Vovuda/VO-3 EQ/Flat.vstpreset" \
             "./usr/bin/vo3-pedal" \
             "./usr/bin/vo3" \
@@ -95,7 +96,7 @@ presets="$root/usr/share/vst3/presets/Dezovod Vovuda/VO-3 EQ"
 run_on_package() {
     local program="$1" filter="$2" output
     output="$(VO3_TEST_BUNDLE="$root/usr/lib/vst3/VO-3 EQ.vst3" VO3_TEST_LV2_BUNDLE="$bundle" VO3_TEST_TOOL="$root/usr/bin/vo3" \
-              VO3_TEST_VSTPRESETS="$presets" \
+              VO3_TEST_VSTPRESETS="$presets" VO3_TEST_CLAP="$root/usr/lib/clap/Dezovod Vovuda/VO-3 EQ.clap" \
               "$here/../with-display.sh" "$program" --gtest_filter="$filter" 2>&1)" || { echo "$output"; return 1; }
     echo "$output" | tail -n 3
     grep -qE '^\[  PASSED  \] [1-9][0-9]* test' <<< "$output" || { echo "no test matched $filter in $program"; return 1; }
@@ -105,6 +106,7 @@ case "$mode" in
     hosts)
         run_on_package "$1" 'HostedBundle.ABandAtPlusFifteen*:HostedBundle.BothBypasses*:Vst3Factory.*:Lv2Plugin.*:Lv2DebianTools.*:FactoryVstPresets.*'
         run_on_package "$2" 'Vo3Render.TheSettingsHold*:Vo3Snapshot.Draws*:Vo3Presets.AVstPreset*:Vo3FactoryPresets.*'
+        run_on_package "$3" 'ClapDescriptors.*:BothPlugIns/ClapPlaying.*:ClapState.*'
         ;;
     lv2)
         render="$1" native_bundle="$2" other_render="$3"
