@@ -23,4 +23,4 @@ scripts/install-deps.sh "$packages"
 
 cmake --preset "$preset"
 cmake --build "$tree" --parallel "$(nproc)" \
-    --target VO3EQ_VST3 VO3EQ_LV2 VO3EQ_Standalone vo3 vo3-snapshot vo3_compressed_docs vo3_factory_vstpresets
+    --target VO3EQ_VST3 VO3EQ_LV2 VO3EQ_CLAP VO3EQ_Standalone vo3 vo3-snapshot vo3_compressed_docs vo3_factory_vstpresets
