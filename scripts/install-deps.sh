@@ -56,7 +56,7 @@ quick_packages=(
     "${build_packages[@]}" "${pedalboard_packages[@]}"
     libgtest-dev googletest libbenchmark-dev
     fonts-dejavu-core xvfb libxtst-dev
-    lilv-utils jalv jackd2 libsuil-dev sordi ecasound zam-plugins ardour pipewire pipewire-bin lintian dpkg-dev sox libsox-fmt-mp3
+    lilv-utils jalv jackd2 libsuil-dev sordi ecasound zam-plugins qtractor ardour pipewire pipewire-bin lintian dpkg-dev sox libsox-fmt-mp3
     ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
 )
 
