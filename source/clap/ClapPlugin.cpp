@@ -203,14 +203,13 @@ namespace vo3clap
         if (to <= from || numChannels == 0 || ! active)
             return;
 
-        // What the parameters hold reaches the audio path as a VST3 host's
-        // value does; a modulation offsets the value set, on the same grid.
+        // A modulation offsets the value the parameter holds, and the sum is
+        // taken as a host's value is: on the grid, within the range.
         for (int index = 0; index < vo3::numParameters; ++index)
         {
             const auto set = values[(size_t) index].load (std::memory_order_relaxed);
             auto& value = playing[(size_t) index];
-            value = vo3::parameters[(size_t) index].isSwitch ? vo3::Switch::fromValue (set, value)
-                                                              : vo3::GainRange::fromPlainValue (set + modulation[(size_t) index], value);
+            value = vo3::parameters[(size_t) index].isSwitch ? set : vo3::GainRange::fromPlainValue (set + modulation[(size_t) index], value);
         }
 
         const auto enabled = ! vo3::Switch::isOn (values[hostBypassId].load (std::memory_order_relaxed));
@@ -227,8 +226,16 @@ namespace vo3clap
         {
             const auto& event = reinterpret_cast<const clap_event_param_value_t&> (header);
 
-            if (event.param_id < (clap_id) numParameters && ! std::isnan (event.value))
-                values[event.param_id].store ((float) std::clamp (event.value, -1.0e30, 1.0e30), std::memory_order_relaxed);
+            // Held as the parameter holds it, on the grid and within the range.
+            if (event.param_id < (clap_id) numParameters)
+            {
+                auto& held = values[event.param_id];
+                const auto value = (float) std::clamp (event.value, -1.0e30, 1.0e30);   // NaN stays NaN
+                const auto current = held.load (std::memory_order_relaxed);
+                held.store (isSwitch ((int) event.param_id) ? vo3::Switch::fromValue (value, current)
+                                                            : vo3::GainRange::fromPlainValue (value, current),
+                            std::memory_order_relaxed);
+            }
         }
         else if (header.type == CLAP_EVENT_PARAM_MOD && header.size >= sizeof (clap_event_param_mod_t))
         {

@@ -266,9 +266,12 @@ namespace
 
         for (uint32_t i = 0; i < audio[0].size(); ++i)
         {
+            // A value set is held on the grid; a modulation offsets it.
             for (const auto& change : changes)
-                if (change.time == i)
-                    (change.isModulation ? modulation : set)[change.id] = change.amount;
+                if (change.time == i && change.isModulation)
+                    modulation[change.id] = change.amount;
+                else if (change.time == i)
+                    set[change.id] = vo3::GainRange::fromPlainValue ((float) change.amount, (float) set[change.id]);
 
             for (size_t index = 0; index < (size_t) vo3::levelParameter + 1; ++index)
                 played[index] = vo3::GainRange::fromPlainValue ((float) set[index] + (float) modulation[index], played[index]);
@@ -327,9 +330,12 @@ TEST_P (ClapPlaying, TakesEachChangeAtItsSampleBitForBitAsTheDefinition)
         }
     }
 
-    // A modulation moves the sound, never the value the host set.
+    // A modulation moves the sound, never the value the host set; a value is
+    // held on the grid and within the range.
     EXPECT_EQ (instance.value (vo3::levelParameter), 2.0);
     EXPECT_EQ (instance.value (6), 0.0);
+    EXPECT_EQ (instance.value (0), (double) vo3::GainRange::snapped (-6.004f));
+    EXPECT_EQ (instance.value (4), 15.0);
 }
 
 TEST_P (ClapPlaying, TheHostsBypassFadesOutToTheDryInputAndBackWithoutAStep)
