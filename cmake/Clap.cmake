@@ -7,7 +7,8 @@
 find_path (VO3_CLAP_INCLUDE_DIR clap/entry.h PATHS /usr/share/dpf/distrho/src NO_DEFAULT_PATH REQUIRED)
 
 set (VO3_CLAP_DIR "${CMAKE_BINARY_DIR}/clap")
-set (clap_sources source/clap/ClapEntry.cpp source/clap/ClapPlugin.cpp source/clap/ClapParameters.cpp)
+set (clap_sources "${PROJECT_SOURCE_DIR}/source/clap/ClapEntry.cpp" "${PROJECT_SOURCE_DIR}/source/clap/ClapPlugin.cpp"
+                  "${PROJECT_SOURCE_DIR}/source/clap/ClapParameters.cpp")
 
 add_library (VO3EQ_CLAP MODULE ${clap_sources})
 target_include_directories (VO3EQ_CLAP PRIVATE "${PROJECT_SOURCE_DIR}/source" "${VO3_CLAP_INCLUDE_DIR}")
