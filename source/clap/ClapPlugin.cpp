@@ -60,7 +60,7 @@ namespace vo3clap
         plugin.reset = [] (const clap_plugin_t* p) { of (p).reset(); };
         plugin.process = [] (const clap_plugin_t* p, const clap_process_t* process) { return of (p).process (*process); };
         plugin.on_main_thread = [] (const clap_plugin_t*) {};
-        plugin.get_extension = [] (const clap_plugin_t*, const char* id) -> const void*
+        plugin.get_extension = [] (const clap_plugin_t*, const char* extension) -> const void*
         {
             static const clap_plugin_params_t params {
                 [] (const clap_plugin_t*) { return (uint32_t) numParameters; },
@@ -86,7 +86,7 @@ namespace vo3clap
                     *value = parsed.value_or (*value);
                     return parsed.has_value();
                 },
-                [] (const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t*) { of (p).flush (in); },
+                [] (const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t* out) { of (p).flush (in, out); },
             };
             static const clap_plugin_state_t state {
                 [] (const clap_plugin_t* p, const clap_ostream_t* stream) { return stream != nullptr && of (p).save (*stream); },
@@ -112,16 +112,21 @@ namespace vo3clap
             };
             static const clap_plugin_latency_t latency { [] (const clap_plugin_t*) { return (uint32_t) 0; } };
 
-            if (id == nullptr)
+            if (extension == nullptr)
                 return nullptr;
 
-            const std::string_view wanted (id);
+            const std::string_view wanted (extension);
             return wanted == CLAP_EXT_PARAMS ? (const void*) &params
                  : wanted == CLAP_EXT_STATE ? (const void*) &state
                  : wanted == CLAP_EXT_AUDIO_PORTS ? (const void*) &audioPorts
                  : wanted == CLAP_EXT_LATENCY ? (const void*) &latency
-                 : nullptr;
+                 : windowExtension (extension);
         };
+    }
+
+    Plugin::~Plugin()
+    {
+        closeWindow (*this);   // a host should have closed it first
     }
 
     //==============================================================================
@@ -195,6 +200,7 @@ namespace vo3clap
             if (const auto* header = events->get (events, next))
                 take (*header);
 
+        passOnTold (block.out_events);
         return CLAP_PROCESS_CONTINUE;
     }
 
@@ -246,12 +252,82 @@ namespace vo3clap
         }
     }
 
-    void Plugin::flush (const clap_input_events_t* events) noexcept
+    void Plugin::flush (const clap_input_events_t* events, const clap_output_events_t* out) noexcept
     {
         if (events != nullptr)
             for (uint32_t i = 0, count = events->size (events); i < count; ++i)
                 if (const auto* header = events->get (events, i))
                     take (*header);
+
+        passOnTold (out);
+    }
+
+    //==============================================================================
+    void Plugin::setFromWindow (int id, float value) noexcept
+    {
+        if (id < 0 || id >= numParameters)
+            return;
+
+        auto& held = values[(size_t) id];
+        const auto current = held.load (std::memory_order_relaxed);
+        held.store (isSwitch (id) ? vo3::Switch::fromValue (value, current) : vo3::GainRange::fromPlainValue (value, current),
+                    std::memory_order_relaxed);
+        tell ({ CLAP_EVENT_PARAM_VALUE, (clap_id) id, (double) held.load (std::memory_order_relaxed) });
+    }
+
+    void Plugin::gestureFromWindow (int id, bool begins) noexcept
+    {
+        if (id >= 0 && id < numParameters)
+            tell ({ (uint16_t) (begins ? CLAP_EVENT_PARAM_GESTURE_BEGIN : CLAP_EVENT_PARAM_GESTURE_END), (clap_id) id, 0.0 });
+    }
+
+    void Plugin::tell (const Told& what) noexcept
+    {
+        const auto written = toldWritten.load (std::memory_order_relaxed);
+
+        if (written - toldRead.load (std::memory_order_acquire) < toldCapacity)
+        {
+            told[written % toldCapacity] = what;
+            toldWritten.store (written + 1, std::memory_order_release);
+        }
+
+        // The host calls flush, or takes them with the next block.
+        if (host.get_extension != nullptr)
+            if (const auto* params = static_cast<const clap_host_params_t*> (host.get_extension (&host, CLAP_EXT_PARAMS)))
+                if (params->request_flush != nullptr)
+                    params->request_flush (&host);
+    }
+
+    void Plugin::passOnTold (const clap_output_events_t* out) noexcept
+    {
+        const auto written = toldWritten.load (std::memory_order_acquire);
+
+        for (auto read = toldRead.load (std::memory_order_relaxed); read != written; ++read)
+        {
+            const auto& what = told[read % toldCapacity];
+
+            if (out != nullptr && out->try_push != nullptr)
+            {
+                if (what.type == CLAP_EVENT_PARAM_VALUE)
+                {
+                    clap_event_param_value_t event {};
+                    event.header = { sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID, what.type, 0 };
+                    event.param_id = what.id;
+                    event.note_id = event.port_index = event.channel = event.key = -1;
+                    event.value = what.value;
+                    out->try_push (out, &event.header);
+                }
+                else
+                {
+                    clap_event_param_gesture_t event {};
+                    event.header = { sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID, what.type, 0 };
+                    event.param_id = what.id;
+                    out->try_push (out, &event.header);
+                }
+            }
+
+            toldRead.store (read + 1, std::memory_order_release);
+        }
     }
 
     //==============================================================================

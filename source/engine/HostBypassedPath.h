@@ -31,9 +31,9 @@ namespace vo3
         }
 
         /** Plays a stretch of audio in place, with the nine parameters'
-            values (`parameters`, in host order) and the host's bypass as they
+            values (`values`, in host order) and the host's bypass as they
             stand for the whole stretch. */
-        void run (float* const* audio, int numChannels, int numSamples, const float* parameters, bool enabled) noexcept
+        void run (float* const* audio, int numChannels, int numSamples, const float* values, bool enabled) noexcept
         {
             if (startOfStream)
                 fade.jumpTo (enabled);
@@ -48,7 +48,7 @@ namespace vo3
 
                 if (fade.isFullyOn())
                 {
-                    process (stretch, numChannels, numSamples - done, parameters);
+                    process (stretch, numChannels, numSamples - done, values);
                     break;
                 }
 
@@ -58,7 +58,7 @@ namespace vo3
                 for (int c = 0; c < numChannels; ++c)
                     std::memcpy (fadeDry[(size_t) c].data(), stretch[c], sizeof (float) * (size_t) chunk);
 
-                process (stretch, numChannels, chunk, parameters);
+                process (stretch, numChannels, chunk, values);
                 fade.mix (stretch, dry, numChannels, chunk);
                 done += chunk;
             }
@@ -67,9 +67,9 @@ namespace vo3
     private:
         static constexpr int maximumFadeChunk = 256;
 
-        void process (float* const* audio, int numChannels, int numSamples, const float* parameters) noexcept
+        void process (float* const* audio, int numChannels, int numSamples, const float* values) noexcept
         {
-            const auto settings = BlockSettings::take ([parameters] (int parameter) { return parameters[parameter]; });
+            const auto settings = BlockSettings::take ([values] (int parameter) { return values[parameter]; });
             vo3::processBlock (channels, audio, numChannels, numSamples, settings, rate);
         }
 
