@@ -56,7 +56,7 @@ function (vo3_add_tree name preset)
 endfunction()
 
 vo3_add_tree (clang asan
-    TARGETS vo3_dsp_tests vo3_engine_tests vo3_plugin_tests vo3_plugin_editor_tests vo3_plugin_window_tests vo3_plugin_vst3_state_tests vo3_lv2_window_tests
+    TARGETS vo3_dsp_tests vo3_engine_tests vo3_plugin_tests vo3_plugin_editor_tests vo3_plugin_window_tests vo3_plugin_vst3_state_tests vo3_lv2_window_tests vo3_clap_tests vo3_clap_window_tests
             vo3_fuzz_state vo3_fuzz_audio vo3_fuzz_lv2 vo3_fuzz_clap vo3_fuzz_vst3 VO3EQ_VST3 VO3EQ_Standalone VO3EQ_LV2)
 vo3_add_tree (tsan tsan TARGETS vo3_plugin_thread_check)
 vo3_add_tree (arm64 arm64

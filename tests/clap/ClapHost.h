@@ -6,7 +6,9 @@
 #include <clap/ext/audio-ports.h>
 #include <clap/ext/params.h>
 #include <clap/ext/state.h>
+#include <clap/ext/gui.h>
 #include <clap/ext/thread-check.h>
+#include <clap/ext/timer-support.h>
 #include <clap/plugin-factory.h>
 
 #include <dlfcn.h>
@@ -19,9 +21,11 @@
 
 /** A CLAP host of the tests' own, on the CLAP headers alone: it loads a .clap
     file as a DAW does (the entry, the factory, a plug-in made for a host),
-    hands it blocks with events at chosen samples, and streams its state. It
-    answers the plug-in's questions about itself: which thread is the main
-    one, and it counts the plug-in's requests to read the values again. */
+    hands it blocks with events at chosen samples, streams its state and
+    shows its window. It answers the plug-in's questions as a host does:
+    which thread is the main one; timers, which run when the host's loop
+    does (runTimers); and it notes what the plug-in tells it (events out,
+    requests to read the values again or to be flushed). */
 namespace clapHost
 {
     /** A loaded .clap file and its factory; empty, with `error` saying why, when it would not load. */
@@ -135,6 +139,14 @@ namespace clapHost
         mutable clap_input_events_t list_ {};
     };
 
+    /** An event the plug-in sent the host. */
+    struct Told
+    {
+        uint16_t type;
+        clap_id id;
+        double value;
+    };
+
     /** One plug-in, made and started as a host does. */
     class Instance
     {
@@ -149,6 +161,9 @@ namespace clapHost
                 if (std::strcmp (extension, CLAP_EXT_THREAD_CHECK) == 0)
                     return &self.threadCheck;
 
+                if (std::strcmp (extension, CLAP_EXT_TIMER_SUPPORT) == 0)
+                    return self.offersTimers ? &self.hostTimers : nullptr;
+
                 return std::strcmp (extension, CLAP_EXT_PARAMS) == 0 ? &self.hostParams : nullptr;
             };
 
@@ -160,6 +175,8 @@ namespace clapHost
                 params = static_cast<const clap_plugin_params_t*> (plugin->get_extension (plugin, CLAP_EXT_PARAMS));
                 state = static_cast<const clap_plugin_state_t*> (plugin->get_extension (plugin, CLAP_EXT_STATE));
                 ports = static_cast<const clap_plugin_audio_ports_t*> (plugin->get_extension (plugin, CLAP_EXT_AUDIO_PORTS));
+                gui = static_cast<const clap_plugin_gui_t*> (plugin->get_extension (plugin, CLAP_EXT_GUI));
+                pluginTimers = static_cast<const clap_plugin_timer_support_t*> (plugin->get_extension (plugin, CLAP_EXT_TIMER_SUPPORT));
             }
         }
 
@@ -201,7 +218,7 @@ namespace clapHost
 
             clap_audio_buffer_t input { channels.data(), nullptr, (uint32_t) count, 0, 0 };
             clap_audio_buffer_t output = input;
-            clap_output_events_t out { nullptr, [] (const clap_output_events_t*, const clap_event_header_t*) { return true; } };
+            const auto out = outEvents();
 
             clap_process_t block {};
             block.steady_time = -1;
@@ -212,6 +229,21 @@ namespace clapHost
             block.in_events = events.list();
             block.out_events = &out;
             return plugin->process (plugin, &block);
+        }
+
+        /** The parameters flushed, with these events, as a host does while no audio runs. */
+        void flush (const Events& events = {})
+        {
+            const auto out = outEvents();
+            params->flush (plugin, events.list(), &out);
+        }
+
+        /** The host's loop going round once: every timer the plug-in holds. */
+        void runTimers()
+        {
+            for (const auto id : timers)
+                if (pluginTimers != nullptr)
+                    pluginTimers->on_timer (plugin, id);
         }
 
         double value (clap_id id) const
@@ -259,9 +291,16 @@ namespace clapHost
         const clap_plugin_params_t* params = nullptr;
         const clap_plugin_state_t* state = nullptr;
         const clap_plugin_audio_ports_t* ports = nullptr;
+        const clap_plugin_gui_t* gui = nullptr;
+        const clap_plugin_timer_support_t* pluginTimers = nullptr;
 
         bool onMainThread = true;   // what the host answers when asked
+        bool offersTimers = true;
         int rescans = 0;            // the plug-in's requests to read the values again
+        int flushRequests = 0;
+        std::vector<clap_id> timers;   // those the plug-in holds now
+        int timersRegistered = 0;
+        std::vector<Told> told;
 
     private:
         clap_host_thread_check_t threadCheck {
@@ -271,8 +310,46 @@ namespace clapHost
         clap_host_params_t hostParams {
             [] (const clap_host_t* h, clap_param_rescan_flags) { ++static_cast<Instance*> (h->host_data)->rescans; },
             [] (const clap_host_t*, clap_id, clap_param_clear_flags) {},
-            [] (const clap_host_t*) {},
+            [] (const clap_host_t* h) { ++static_cast<Instance*> (h->host_data)->flushRequests; },
         };
+        clap_host_timer_support_t hostTimers {
+            [] (const clap_host_t* h, uint32_t, clap_id* id)
+            {
+                auto& self = *static_cast<Instance*> (h->host_data);
+                *id = (clap_id) ++self.timersRegistered;
+                self.timers.push_back (*id);
+                return true;
+            },
+            [] (const clap_host_t* h, clap_id id)
+            {
+                auto& all = static_cast<Instance*> (h->host_data)->timers;
+                const auto found = std::find (all.begin(), all.end(), id);
+
+                if (found == all.end())
+                    return false;
+
+                all.erase (found);
+                return true;
+            },
+        };
+
+        clap_output_events_t outEvents()
+        {
+            return { this, [] (const clap_output_events_t* list, const clap_event_header_t* event)
+                     {
+                         auto& self = *static_cast<Instance*> (list->ctx);
+
+                         if (event->type == CLAP_EVENT_PARAM_VALUE)
+                         {
+                             const auto* value = reinterpret_cast<const clap_event_param_value_t*> (event);
+                             self.told.push_back ({ event->type, value->param_id, value->value });
+                         }
+                         else if (event->type == CLAP_EVENT_PARAM_GESTURE_BEGIN || event->type == CLAP_EVENT_PARAM_GESTURE_END)
+                             self.told.push_back ({ event->type, reinterpret_cast<const clap_event_param_gesture_t*> (event)->param_id, 0.0 });
+
+                         return true;
+                     } };
+        }
         bool active = false, processing = false;
     };
 }

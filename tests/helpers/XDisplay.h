@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -54,6 +55,31 @@ namespace xDisplay
         XTestFakeButtonEvent (display, 1, True, CurrentTime);
         XFlush (display);
         pump();
+        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        XFlush (display);
+        pump();
+    }
+
+    /** A real drag with the first button, from a point straight up or down
+        by `distance` pixels (up when negative), a few pixels at a time. */
+    template <typename Pump>
+    void dragVertically (Display* display, int screenX, int screenY, int distance, Pump&& pump)
+    {
+        XTestFakeMotionEvent (display, DefaultScreen (display), screenX, screenY, CurrentTime);
+        XFlush (display);
+        pump();
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XFlush (display);
+        pump();
+
+        for (int moved = 0; moved != distance;)
+        {
+            moved += distance > 0 ? std::min (4, distance - moved) : std::max (-4, distance - moved);
+            XTestFakeMotionEvent (display, DefaultScreen (display), screenX, screenY + moved, CurrentTime);
+            XFlush (display);
+            pump();
+        }
+
         XTestFakeButtonEvent (display, 1, False, CurrentTime);
         XFlush (display);
         pump();

@@ -7,11 +7,9 @@
 
 #include "helpers/vst3host/EditorWindow.h"
 #include "helpers/vst3host/HostSession.h"
+#include "helpers/PedalPicture.h"
 
 #include <gtest/gtest.h>
-
-#include <png.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
@@ -85,46 +83,6 @@ TEST (PlugInWindow, OpensAndClosesRepeatedlyWhileAudioRunsAndParametersMove)
 //==============================================================================
 namespace
 {
-    /** The pedal drawn by its own code at a scale, into a PNG, by the tool's
-        snapshot (JUCE's software renderer, as the window uses): row by row. */
-    std::vector<uint32_t> pedalDrawnAt (float scale, int& width, int& height)
-    {
-        char folder[] = "/tmp/vo3-scale-XXXXXX";
-        std::vector<uint32_t> pixels;
-
-        if (mkdtemp (folder) == nullptr)
-            return pixels;
-
-        const auto png = std::string (folder) + "/pedal.png";
-        const auto* tool = std::getenv ("VO3_TEST_TOOL") != nullptr ? std::getenv ("VO3_TEST_TOOL") : VO3_TOOL_PATH;
-        const auto command = std::string ("'") + tool + "' snapshot --scale " + std::to_string (scale) + " --png " + png;
-
-        if (std::system (command.c_str()) == 0)
-        {
-            png_image image {};
-            image.version = PNG_IMAGE_VERSION;
-
-            if (png_image_begin_read_from_file (&image, png.c_str()) != 0)
-            {
-                image.format = PNG_FORMAT_RGB;
-                std::vector<png_byte> rgb (PNG_IMAGE_SIZE (image));
-
-                if (png_image_finish_read (&image, nullptr, rgb.data(), 0, nullptr) != 0)
-                {
-                    width = (int) image.width;
-                    height = (int) image.height;
-
-                    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
-                        pixels.push_back ((uint32_t) rgb[i] << 16 | (uint32_t) rgb[i + 1] << 8 | rgb[i + 2]);
-                }
-            }
-        }
-
-        std::remove (png.c_str());
-        rmdir (folder);
-        return pixels;
-    }
-
     constexpr int footswitchX = 180, footswitchY = 330, firstFaderX = 52, firstFaderTopY = 140;
 
     int scaled (int position, float scale) { return (int) std::lround ((float) position * scale); }
@@ -149,7 +107,7 @@ TEST_P (PlugInWindowScaled, IsDrawnSharpAtTheHostsContentScale)
     // What the screen shows is the pedal drawn at that size, not a smaller
     // picture stretched: the same pixels as the pedal's own code draws at it.
     int drawnWidth = 0, drawnHeight = 0;
-    const auto drawn = pedalDrawnAt (scale, drawnWidth, drawnHeight);
+    const auto drawn = pedalPicture::drawnAt (scale, drawnWidth, drawnHeight);
     ASSERT_EQ (drawnWidth, width);
     ASSERT_EQ (drawnHeight, height);
 
