@@ -61,7 +61,7 @@ vo3_add_tree (clang asan
 vo3_add_tree (tsan tsan TARGETS vo3_plugin_thread_check)
 vo3_add_tree (arm64 arm64
     TARGETS VO3EQ_VST3 VO3EQ_LV2 VO3EQ_CLAP VO3EQ_Standalone vo3 vo3-snapshot vo3_compressed_docs vo3_factory_vstpresets
-            vo3_dsp_tests vo3_engine_tests vo3_lv2_audio_tests vo3-lv2-render vo3-vst3-render)
+            vo3_dsp_tests vo3_engine_tests vo3_lv2_audio_tests vo3-lv2-render vo3-clap-render vo3-vst3-render)
 # The Windows zip takes this build's factory presets (cmake/Windows.cmake).
 vo3_add_tree (windows windows
     TARGETS VO3EQ_VST3 VO3EQ_Standalone vo3_windows_zip vo3_windows_installer

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+/*  A small CLAP host for comparing builds of the CLAP file made for different
+    machines (amd64 here, arm64 under qemu):
+
+        vo3-clap-render FILE.clap OUTPUT.raw   plays a fixed programme through both
+                                               plug-ins, writing every output
+                                               sample as float32
+        vo3-clap-render --compare A.raw B.raw  holds two such files to each other
+
+    The programme (helpers/RenderProgramme.h) plays through the stereo and the
+    mono plug-in, each at three rates, its settings sent as value events at
+    the start of each block, and a modulation of one band part way through
+    it; the comparison is bit for bit, by the rule renderProgramme::compareBits
+    states.
+*/
+
+#include "clap/ClapHost.h"
+#include "Identity.h"
+#include "Parameters.h"
+#include "helpers/RenderProgramme.h"
+
+#include <fstream>
+#include <iostream>
+
+namespace
+{
+    bool render (const std::string& file, const std::string& outputPath)
+    {
+        clapHost::Library library (file);
+        std::ofstream output (outputPath, std::ios::binary | std::ios::trunc);
+
+        for (const auto& [id, channels] : { std::pair { VO3_CLAP_ID, 2 }, std::pair { VO3_CLAP_ID ".mono", 1 } })
+            for (const auto rate : renderProgramme::rates)
+            {
+                clapHost::Instance instance (library, id);
+
+                if (! instance.ready() || ! instance.start (rate))
+                {
+                    std::cerr << "vo3-clap-render: cannot run " << id << " from " << file << ": " << library.error << "\n";
+                    return false;
+                }
+
+                std::vector<std::vector<float>> input;
+
+                for (int c = 0; c < channels; ++c)
+                    input.push_back (renderProgramme::inputFor (c, renderProgramme::framesPerCase, (uint32_t) rate));
+
+                renderProgramme::Generator generator { (uint32_t) rate + (uint32_t) channels };
+                renderProgramme::Settings settings {};
+                size_t done = 0;
+
+                for (unsigned int block = 0; done < renderProgramme::framesPerCase; ++block)
+                {
+                    const auto length = std::min<size_t> (renderProgramme::blockLengths[block % std::size (renderProgramme::blockLengths)],
+                                                          renderProgramme::framesPerCase - done);
+                    renderProgramme::moveOn (settings, block, generator);
+
+                    clapHost::Events events;
+
+                    for (clap_id index = 0; index < 8; ++index)
+                        events.value (0, index, settings.decibels[index]);
+
+                    events.value (0, vo3::bypassParameter, settings.pedalBypassed ? 1.0 : 0.0);
+                    events.value (0, vo3::numParameters, settings.hostEnabled ? 0.0 : 1.0);
+                    events.modulation ((uint32_t) length / 3, block % 7, (double) (block % 13) - 6.0);
+
+                    std::vector<std::vector<float>> audio;
+
+                    for (const auto& channel : input)
+                        audio.emplace_back (channel.begin() + (std::ptrdiff_t) done, channel.begin() + (std::ptrdiff_t) (done + length));
+
+                    instance.process (audio, (uint32_t) length, events);
+
+                    for (const auto& channel : audio)
+                        output.write (reinterpret_cast<const char*> (channel.data()), (std::streamsize) (length * sizeof (float)));
+
+                    done += length;
+                }
+            }
+
+        return static_cast<bool> (output.flush());
+    }
+}
+
+int main (int argc, char* argv[])
+{
+    if (argc == 4 && std::string (argv[1]) == "--compare")
+        return renderProgramme::compareBits (argv[2], argv[3]);
+
+    if (argc == 3)
+        return render (argv[1], argv[2]) ? 0 : 1;
+
+    std::cerr << "usage: vo3-clap-render FILE.clap OUTPUT.raw\n"
+                 "       vo3-clap-render --compare A.raw B.raw\n";
+    return 2;
+}
