@@ -3,20 +3,27 @@
 # The CLAP plug-ins, stereo and mono, in one file, "VO-3 EQ.clap": the engine
 # and the saved state's code on the audio path, and the pedal's window, which
 # brings the plug-in's JUCE code along (none of it runs on the audio thread).
-# The CLAP 1.1 headers are Debian's, from dpf-source (scripts/install-deps.sh
-# installs it); none are copied here.
+# On Windows, where the window's event loop is not yet written, the file is
+# the plug-ins alone, and hosts show their own controls. The CLAP 1.1 headers
+# are Debian's, from dpf-source (scripts/install-deps.sh installs it); none
+# are copied here.
 
-find_path (VO3_CLAP_INCLUDE_DIR clap/entry.h PATHS /usr/share/dpf/distrho/src NO_DEFAULT_PATH REQUIRED)
+find_path (VO3_CLAP_INCLUDE_DIR clap/entry.h PATHS /usr/share/dpf/distrho/src NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 
 set (VO3_CLAP_DIR "${CMAKE_BINARY_DIR}/clap")
 set (clap_sources "${PROJECT_SOURCE_DIR}/source/clap/ClapEntry.cpp" "${PROJECT_SOURCE_DIR}/source/clap/ClapPlugin.cpp"
                   "${PROJECT_SOURCE_DIR}/source/clap/ClapParameters.cpp")
 
-add_library (VO3EQ_CLAP MODULE ${clap_sources} "${PROJECT_SOURCE_DIR}/source/clap/ClapWindow.cpp")
+if (WIN32)
+    add_library (VO3EQ_CLAP MODULE ${clap_sources} "${PROJECT_SOURCE_DIR}/source/clap/ClapWithoutWindow.cpp")
+else()
+    add_library (VO3EQ_CLAP MODULE ${clap_sources} "${PROJECT_SOURCE_DIR}/source/clap/ClapWindow.cpp")
+    vo3_link_plugin_code (VO3EQ_CLAP)
+    target_link_libraries (VO3EQ_CLAP PRIVATE juce::juce_recommended_config_flags)
+endif()
+
 target_include_directories (VO3EQ_CLAP PRIVATE "${PROJECT_SOURCE_DIR}/source" "${VO3_CLAP_INCLUDE_DIR}")
 target_link_libraries (VO3EQ_CLAP PRIVATE vo3_engine vo3_state)
-vo3_link_plugin_code (VO3EQ_CLAP)
-target_link_libraries (VO3EQ_CLAP PRIVATE juce::juce_recommended_config_flags)
 set_source_files_properties (${clap_sources} PROPERTIES COMPILE_OPTIONS "${VO3_OWN_CODE_OPTIONS}")
 set_target_properties (VO3EQ_CLAP PROPERTIES
     PREFIX ""

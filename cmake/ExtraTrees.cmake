@@ -64,8 +64,8 @@ vo3_add_tree (arm64 arm64
             vo3_dsp_tests vo3_engine_tests vo3_lv2_audio_tests vo3-lv2-render vo3-clap-render vo3-vst3-render)
 # The Windows zip takes this build's factory presets (cmake/Windows.cmake).
 vo3_add_tree (windows windows
-    TARGETS VO3EQ_VST3 VO3EQ_Standalone vo3_windows_zip vo3_windows_installer
-            vo3_dsp_tests vo3_engine_tests vo3-vst3-render vo3_platforms_windows_tests vo3-find-window vo3-click-through
+    TARGETS VO3EQ_VST3 VO3EQ_CLAP VO3EQ_Standalone vo3_windows_zip vo3_windows_installer
+            vo3_dsp_tests vo3_engine_tests vo3-vst3-render vo3-clap-render vo3_platforms_windows_tests vo3-find-window vo3-click-through
     SETTINGS "-DVO3_FACTORY_VSTPRESETS_FROM=${VO3_FACTORY_VSTPRESETS_DIR}"
     DEPENDS vo3_factory_vstpresets)
 

@@ -11,7 +11,11 @@
 #include <clap/ext/timer-support.h>
 #include <clap/plugin-factory.h>
 
-#include <dlfcn.h>
+#ifdef _WIN32
+ #include <windows.h>
+#else
+ #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -33,6 +37,17 @@ namespace clapHost
     {
         explicit Library (const std::string& path)
         {
+           #ifdef _WIN32
+            handle = LoadLibraryA (path.c_str());
+
+            if (handle == nullptr)
+            {
+                error = "LoadLibrary failed with error " + std::to_string (GetLastError());
+                return;
+            }
+
+            entry = reinterpret_cast<const clap_plugin_entry_t*> (GetProcAddress (static_cast<HMODULE> (handle), "clap_entry"));
+           #else
             handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
 
             if (handle == nullptr)
@@ -42,6 +57,7 @@ namespace clapHost
             }
 
             entry = static_cast<const clap_plugin_entry_t*> (dlsym (handle, "clap_entry"));
+           #endif
 
             if (entry == nullptr || ! entry->init (path.c_str()))
             {
@@ -58,8 +74,13 @@ namespace clapHost
             if (entry != nullptr)
                 entry->deinit();
 
+           #ifdef _WIN32
+            if (handle != nullptr)
+                FreeLibrary (static_cast<HMODULE> (handle));
+           #else
             if (handle != nullptr)
                 dlclose (handle);
+           #endif
         }
 
         Library (const Library&) = delete;

@@ -6,7 +6,10 @@
         vo3-clap-render FILE.clap OUTPUT.raw   plays a fixed programme through both
                                                plug-ins, writing every output
                                                sample as float32
-        vo3-clap-render --compare A.raw B.raw  holds two such files to each other
+        vo3-clap-render --compare A.raw B.raw [TOLERANCE]
+                                               holds two such files to each other, bit
+                                               for bit or within a tolerance (a build
+                                               whose maths library rounds its own way)
 
     The programme (helpers/RenderProgramme.h) plays through the stereo and the
     mono plug-in, each at three rates, its settings sent as value events at
@@ -20,6 +23,7 @@
 #include "Parameters.h"
 #include "helpers/RenderProgramme.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 
@@ -88,10 +92,13 @@ int main (int argc, char* argv[])
     if (argc == 4 && std::string (argv[1]) == "--compare")
         return renderProgramme::compareBits (argv[2], argv[3]);
 
+    if (argc == 5 && std::string (argv[1]) == "--compare")
+        return renderProgramme::compareWithin (argv[2], argv[3], std::atof (argv[4]));
+
     if (argc == 3)
         return render (argv[1], argv[2]) ? 0 : 1;
 
     std::cerr << "usage: vo3-clap-render FILE.clap OUTPUT.raw\n"
-                 "       vo3-clap-render --compare A.raw B.raw\n";
+                 "       vo3-clap-render --compare A.raw B.raw [TOLERANCE]\n";
     return 2;
 }
