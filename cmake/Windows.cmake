@@ -55,8 +55,8 @@ function (vo3_windows_readme where output)
     file (CONFIGURE OUTPUT "${output}" CONTENT "${text}" @ONLY NEWLINE_STYLE CRLF)
 endfunction()
 
-# What a Windows user downloads: the VST3 bundle, the factory presets in the
-# folders VST3 hosts look in, and a README, in one zip. The presets are the
+# What a Windows user downloads: the VST3 bundle, the CLAP file, the factory
+# presets in the folders VST3 hosts look in, and a README, in one zip. The presets are the
 # files a Linux build of the same source saved from its plug-in (a Windows
 # program cannot run here to save them): byte for byte what the Windows
 # plug-in saves too, as its tests under Wine hold it to.
@@ -76,11 +76,13 @@ vo3_bundle_path (vst3_bundle VO3EQ_VST3)
 add_custom_command (OUTPUT "${VO3_WINDOWS_ZIP}"
                     COMMAND "${CMAKE_COMMAND}" -E rm -rf "${zip_stage}/${VO3_PRODUCT_NAME}.vst3" "${zip_stage}/VST3 Presets"
                     COMMAND "${CMAKE_COMMAND}" -E copy_directory "${vst3_bundle}" "${zip_stage}/${VO3_PRODUCT_NAME}.vst3"
+                    COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:VO3EQ_CLAP>" "${zip_stage}/${VO3_PRODUCT_NAME}.clap"
                     COMMAND "${CMAKE_COMMAND}" -E copy_directory "${VO3_FACTORY_VSTPRESETS_FROM}" "${zip_stage}/${zip_presets}"
                     COMMAND "${CMAKE_COMMAND}" -E rm -f "${VO3_WINDOWS_ZIP}"
                     COMMAND "${CMAKE_COMMAND}" -E chdir "${zip_stage}"
-                            "${CMAKE_COMMAND}" -E tar cf "${VO3_WINDOWS_ZIP}" --format=zip "${VO3_PRODUCT_NAME}.vst3" "VST3 Presets" README.txt
-                    DEPENDS VO3EQ_VST3 "${zip_stage}/README.txt" "${VO3_FACTORY_VSTPRESETS_FROM}.stamp"
+                            "${CMAKE_COMMAND}" -E tar cf "${VO3_WINDOWS_ZIP}" --format=zip "${VO3_PRODUCT_NAME}.vst3" "${VO3_PRODUCT_NAME}.clap"
+                                                                    "VST3 Presets" README.txt
+                    DEPENDS VO3EQ_VST3 VO3EQ_CLAP "${zip_stage}/README.txt" "${VO3_FACTORY_VSTPRESETS_FROM}.stamp"
                     VERBATIM)
 add_custom_target (vo3_windows_zip ALL DEPENDS "${VO3_WINDOWS_ZIP}")
 

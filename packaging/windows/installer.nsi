@@ -5,17 +5,18 @@
 ;
 ;   makensis -DVERSION=1.0.0 "-DPRODUCT=VO-3 EQ" "-DCOMPANY=Dezovod Vovuda" -DSTAGE=<folder> -DOUTFILE=<setup.exe> installer.nsi
 ;
-; STAGE holds "VO-3 EQ.vst3", "VO-3 EQ.exe", Presets\*.vstpreset, LICENSE.txt,
+; STAGE holds "VO-3 EQ.vst3", "VO-3 EQ.clap", "VO-3 EQ.exe", Presets\*.vstpreset, LICENSE.txt,
 ; README.txt, icon.ico, and presets.nsh, which deletes each factory preset by
 ; name for the uninstaller.
 ;
 ; What goes where: the VST3 bundle into the shared VST3 folder, where every
-; host looks; the standalone pedal, the licence, the README and the
-; uninstaller into Program Files\VO-3 EQ (the folder can be chosen); the
-; factory presets into the VST3 presets folder for every user. Each of the
-; three can be left out: on the components page, or silently with
+; host looks; the CLAP file into the maker's folder of the shared CLAP folder
+; (hosts search its subfolders); the standalone pedal, the licence, the
+; README and the uninstaller into Program Files\VO-3 EQ (the folder can be
+; chosen); the factory presets into the VST3 presets folder for every user.
+; Each of the four can be left out: on the components page, or silently with
 ;
-;   setup.exe /S /COMPONENTS=vst3,standalone,presets
+;   setup.exe /S /COMPONENTS=vst3,clap,standalone,presets
 ;
 ; naming the ones to install. Options are read in any letter case, quoted or
 ; not, as cmd and PowerShell quote them ("/COMPONENTS=vst3, presets",
@@ -39,6 +40,8 @@ RequestExecutionLevel admin
 ; PRODUCT and COMPANY come from the build (makensis -D), as VERSION does.
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 !define VST3_BUNDLE "$COMMONFILES64\VST3\${PRODUCT}.vst3"
+!define CLAP_FOLDER "$COMMONFILES64\CLAP\${COMPANY}"
+!define CLAP_FILE "${CLAP_FOLDER}\${PRODUCT}.clap"
 ; $APPDATA is C:\ProgramData once the shell folders are every user's.
 !define PRESETS_COMPANY "$APPDATA\VST3 Presets\${COMPANY}"
 !define PRESETS "${PRESETS_COMPANY}\${PRODUCT}"
@@ -71,7 +74,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${COMPANY}, GNU General Public Lice
 !define MUI_ABORTWARNING
 !define MUI_COMPONENTSPAGE_SMALLDESC
 
-!define MUI_WELCOMEPAGE_TEXT "Setup will install ${PRODUCT} ${VERSION}: the VST3 plug-in, the standalone pedal and the factory presets.$\r$\n$\r$\nClose your music software first, so that a ${PRODUCT} already installed can be replaced.$\r$\n$\r$\nClick Next to continue."
+!define MUI_WELCOMEPAGE_TEXT "Setup will install ${PRODUCT} ${VERSION}: the VST3 and CLAP plug-ins, the standalone pedal and the factory presets.$\r$\n$\r$\nClose your music software first, so that a ${PRODUCT} already installed can be replaced.$\r$\n$\r$\nClick Next to continue."
 !insertmacro MUI_PAGE_WELCOME
 
 ; The GPL asks nothing of those who only use the program: it is shown, not agreed to.
@@ -130,6 +133,12 @@ Section "VST3 plug-in" SectionVst3
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "InstalledVst3" 1
 SectionEnd
 
+Section "CLAP plug-in" SectionClap
+    SetOutPath "${CLAP_FOLDER}"
+    File "${STAGE}\${PRODUCT}.clap"
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "InstalledClap" 1
+SectionEnd
+
 Section "Standalone pedal" SectionStandalone
     SetOutPath "$INSTDIR"
     File "${STAGE}\${PRODUCT}.exe"
@@ -171,6 +180,11 @@ Section "-The uninstaller and its entry in the list of programs"
         IntOp $0 $0 + $1
     ${EndIf}
 
+    ${If} ${SectionIsSelected} ${SectionClap}
+        ${GetSize} "${CLAP_FOLDER}" "/M=${PRODUCT}.clap /S=0K" $1 $2 $3
+        IntOp $0 $0 + $1
+    ${EndIf}
+
     ${If} ${SectionIsSelected} ${SectionPresets}
         ${GetSize} "${PRESETS}" "/S=0K" $1 $2 $3
         IntOp $0 $0 + $1
@@ -181,6 +195,7 @@ SectionEnd
 
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
     !insertmacro MUI_DESCRIPTION_TEXT ${SectionVst3} "The plug-in, for every VST3 host: into $COMMONFILES64\VST3."
+    !insertmacro MUI_DESCRIPTION_TEXT ${SectionClap} "The plug-in, for every CLAP host (REAPER, Bitwig Studio): into $COMMONFILES64\CLAP."
     !insertmacro MUI_DESCRIPTION_TEXT ${SectionStandalone} "The pedal as a program of its own, playing through the sound card, with an entry in the Start menu."
     !insertmacro MUI_DESCRIPTION_TEXT ${SectionPresets} "Ten factory presets for the host's preset menu, for every user."
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
@@ -275,17 +290,20 @@ Function LookForPresetsInDocuments
 FunctionEnd
 
 ; Over an installation, the components page starts with what it has (a
-; silent installation without /COMPONENTS= installs all three, as always).
+; silent installation without /COMPONENTS= installs all four, as always).
 Function ChooseWhatIsInstalled
     ReadRegStr $R1 HKLM "${UNINSTALL_KEY}" "InstallLocation"
     ${IfThen} $R1 == "" ${|} Return ${|}
 
     !insertmacro UnselectSection ${SectionVst3}
+    !insertmacro UnselectSection ${SectionClap}
     !insertmacro UnselectSection ${SectionStandalone}
     !insertmacro UnselectSection ${SectionPresets}
 
     ReadRegDWORD $R2 HKLM "${UNINSTALL_KEY}" "InstalledVst3"
     ${IfThen} $R2 = 1 ${|} !insertmacro SelectSection ${SectionVst3} ${|}
+    ReadRegDWORD $R2 HKLM "${UNINSTALL_KEY}" "InstalledClap"
+    ${IfThen} $R2 = 1 ${|} !insertmacro SelectSection ${SectionClap} ${|}
     ReadRegDWORD $R2 HKLM "${UNINSTALL_KEY}" "InstalledStandalone"
     ${IfThen} $R2 = 1 ${|} !insertmacro SelectSection ${SectionStandalone} ${|}
     ReadRegDWORD $R2 HKLM "${UNINSTALL_KEY}" "InstalledPresets"
@@ -301,6 +319,7 @@ Function EnableNextIfAnyIsChosen
     GetDlgItem $R1 $HWNDPARENT 1
 
     ${If} ${SectionIsSelected} ${SectionVst3}
+    ${OrIf} ${SectionIsSelected} ${SectionClap}
     ${OrIf} ${SectionIsSelected} ${SectionStandalone}
     ${OrIf} ${SectionIsSelected} ${SectionPresets}
         EnableWindow $R1 1
@@ -317,6 +336,10 @@ Function NameWhatWasInstalled
         StrCpy $Installed "$Installed$\r$\n- the VST3 plug-in, in $COMMONFILES64\VST3: let your host rescan its plug-ins to find it"
     ${EndIf}
 
+    ${If} ${SectionIsSelected} ${SectionClap}
+        StrCpy $Installed "$Installed$\r$\n- the CLAP plug-in, in $COMMONFILES64\CLAP: let your host rescan its plug-ins to find it"
+    ${EndIf}
+
     ${If} ${SectionIsSelected} ${SectionStandalone}
         StrCpy $Installed "$Installed$\r$\n- the standalone pedal, in the Start menu"
     ${EndIf}
@@ -330,6 +353,7 @@ FunctionEnd
 ; quits, installing nothing, when it names one that does not exist or none.
 Function ChooseComponents
     !insertmacro UnselectSection ${SectionVst3}
+    !insertmacro UnselectSection ${SectionClap}
     !insertmacro UnselectSection ${SectionStandalone}
     !insertmacro UnselectSection ${SectionPresets}
 
@@ -353,12 +377,14 @@ Function ChooseComponents
 
         ${If} $R2 == "vst3"
             !insertmacro SelectSection ${SectionVst3}
+        ${ElseIf} $R2 == "clap"
+            !insertmacro SelectSection ${SectionClap}
         ${ElseIf} $R2 == "standalone"
             !insertmacro SelectSection ${SectionStandalone}
         ${ElseIf} $R2 == "presets"
             !insertmacro SelectSection ${SectionPresets}
         ${ElseIf} $R2 != ""
-            MessageBox MB_ICONSTOP 'There is no component "$R2": /COMPONENTS= takes vst3, standalone and presets, separated by commas.' /SD IDOK
+            MessageBox MB_ICONSTOP 'There is no component "$R2": /COMPONENTS= takes vst3, clap, standalone and presets, separated by commas.' /SD IDOK
             SetErrorLevel 2
             Quit
         ${EndIf}
@@ -368,7 +394,7 @@ Function ChooseComponents
     ${Loop}
 
     ${If} $R5 == 0
-        MessageBox MB_ICONSTOP "/COMPONENTS= names nothing to install: it takes vst3, standalone and presets, separated by commas." /SD IDOK
+        MessageBox MB_ICONSTOP "/COMPONENTS= names nothing to install: it takes vst3, clap, standalone and presets, separated by commas." /SD IDOK
         SetErrorLevel 2
         Quit
     ${EndIf}
@@ -383,6 +409,13 @@ Section "Uninstall"
 
     ${If} $0 = 1
         RMDir /r "${VST3_BUNDLE}"
+    ${EndIf}
+
+    ReadRegDWORD $0 HKLM "${UNINSTALL_KEY}" "InstalledClap"
+
+    ${If} $0 = 1
+        Delete "${CLAP_FILE}"
+        RMDir "${CLAP_FOLDER}"
     ${EndIf}
 
     ReadRegDWORD $0 HKLM "${UNINSTALL_KEY}" "InstalledStandalone"

@@ -53,6 +53,7 @@ trap '"$wineserver" -k 2> /dev/null || true' EXIT
 
 drive="$WINEPREFIX/drive_c"
 vst3="$drive/Program Files/Common Files/VST3/VO-3 EQ.vst3"
+clap="$drive/Program Files/Common Files/CLAP/Dezovod Vovuda/VO-3 EQ.clap"
 program="$drive/Program Files/VO-3 EQ"
 presets="$drive/ProgramData/VST3 Presets/Dezovod Vovuda/VO-3 EQ"
 shortcut="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/VO-3 EQ.lnk"
@@ -115,16 +116,18 @@ has_value() { [ "$(registry "$1")" = "$2" ]; }
 
 same_listing() { local folder="$1"; shift; [ "$(ls "$folder" | sort)" = "$(printf '%s\n' "$@" | sort)" ]; }
 
-installed_as_built() {   # installed_as_built [vst3] [standalone] [presets]
+installed_as_built() {   # installed_as_built [vst3] [clap] [standalone] [presets]
     local component wanted program_files=(LICENSE.txt README.txt Uninstall.exe)
 
-    for component in vst3 standalone presets; do
+    for component in vst3 clap standalone presets; do
         wanted=0
         [[ " $* " == *" $component "* ]] && wanted=1
 
         case "$component:$wanted" in
             vst3:1)       check "the VST3 bundle is the build's" same_tree "$stage/VO-3 EQ.vst3" "$vst3" ;;
             vst3:0)       check "no VST3 bundle" absent "$vst3" ;;
+            clap:1)       check "the CLAP file is the build's" cmp -s "$stage/VO-3 EQ.clap" "$clap" ;;
+            clap:0)       check "no CLAP file" absent "$clap" ;;
             standalone:1) check "the standalone is the build's" cmp -s "$stage/VO-3 EQ.exe" "$program/VO-3 EQ.exe"
                           check "the Start menu starts it" grep -aq 'C:\\Program Files\\VO-3 EQ\\VO-3 EQ.exe' "$shortcut"
                           program_files+=("VO-3 EQ.exe") ;;
@@ -146,6 +149,7 @@ installed_as_built() {   # installed_as_built [vst3] [standalone] [presets]
 
 nothing_left() {
     check "no VST3 bundle left" absent "$vst3"
+    check "no CLAP file left, nor its maker's folder" absent "$(dirname "$clap")"
     check "no program folder left" absent "$program"
     check "no Start-menu entry left" absent "$shortcut"
     check "no factory presets left" absent "$presets/Flat.vstpreset"
@@ -159,7 +163,7 @@ case "$command" in
         check "the installer is a 64-bit program, which a 32-bit Windows refuses to start" \
             bash -c 'x86_64-w64-mingw32-objdump -f "$1" | grep -q "file format pei-x86-64"' - "$setup"
         install "$setup"
-        installed_as_built vst3 standalone presets
+        installed_as_built vst3 clap standalone presets
 
         check "the bundle shows its icon (desktop.ini)" grep -q 'IconResource=Plugin.ico' "$vst3/desktop.ini"
         for field in "DisplayName=VO-3 EQ" "Publisher=Dezovod Vovuda" "InstallLocation=C:\\Program Files\\VO-3 EQ" \
@@ -170,8 +174,8 @@ case "$command" in
             check "the entry's ${field%%=*} is ${field#*=}" has_value "${field%%=*}" "${field#*=}"
         done
 
-        # Within a few KB of what lies in the three folders.
-        installed_kb=$(find "$vst3" "$program" "$presets" -type f -printf '%s\n' | awk '{ bytes += $1 } END { print int(bytes / 1024) }')
+        # Within a few KB of what lies in the four places.
+        installed_kb=$(find "$vst3" "$clap" "$program" "$presets" -type f -printf '%s\n' | awk '{ bytes += $1 } END { print int(bytes / 1024) }')
         estimated_kb=$(( $(registry EstimatedSize) ))
         check "the entry's size, ${estimated_kb} KB, is what was installed (${installed_kb} KB)" \
             [ $(( estimated_kb - installed_kb )) -ge -16 -a $(( estimated_kb - installed_kb )) -le 16 ]
@@ -215,7 +219,7 @@ case "$command" in
 
         check "the pages: $(headings_of "$work/pages.log")" \
             [ "$(headings_of "$work/pages.log")" = "Welcome to VO-3 EQ $version Setup|License Agreement|Choose Components|Choose Install Location|Installation Complete|Completing VO-3 EQ $version Setup" ]
-        installed_as_built vst3 standalone presets
+        installed_as_built vst3 clap standalone presets
 
         # The uninstaller, started as the list of programs starts it.
         mkdir -p "$work/uninstaller-pages"
@@ -228,11 +232,12 @@ case "$command" in
 
         # The finish page's lines, joined by " / " (the clicker's).
         vst3_line="- the VST3 plug-in, in C:\\Program Files\\Common Files\\VST3: let your host rescan its plug-ins to find it"
+        clap_line="- the CLAP plug-in, in C:\\Program Files\\Common Files\\CLAP: let your host rescan its plug-ins to find it"
         standalone_line="- the standalone pedal, in the Start menu"
         presets_line="- the factory presets, in the host's preset menu for VO-3 EQ"
         finish_end=" /  / Click Finish to close Setup."
-        check "the finish page named all three: $(finish_text_of "$work/pages.log")" \
-            [ "$(finish_text_of "$work/pages.log")" = "Installed:  / $vst3_line / $standalone_line / $presets_line$finish_end" ]
+        check "the finish page named all four: $(finish_text_of "$work/pages.log")" \
+            [ "$(finish_text_of "$work/pages.log")" = "Installed:  / $vst3_line / $clap_line / $standalone_line / $presets_line$finish_end" ]
 
         # Over a VST3 installed alone, the pages start with what is installed.
         install "$setup" /COMPONENTS=vst3
@@ -251,7 +256,7 @@ case "$command" in
         fresh_prefix
 
         # "Presets, VST3" has a space, so Wine quotes it on the command line as PowerShell does.
-        for choice in vst3 standalone presets "Presets,VST3" "presets, Vst3"; do
+        for choice in vst3 clap standalone presets "Presets,VST3" "presets, Vst3" "CLAP,standalone"; do
             echo "-- /COMPONENTS=$choice"
             install "$setup" "/COMPONENTS=$choice"
             installed_as_built $(echo "$choice" | tr 'A-Z,' 'a-z ')
@@ -266,7 +271,7 @@ case "$command" in
         "$wine" cmd /c "$("$wine" winepath -w "$work/typed.bat" 2> /dev/null | tr -d '\r')" > /dev/null || true
         "$wineserver" -w
         check "cmd's quoted /D= put the standalone in the folder it names" cmp -s "$stage/VO-3 EQ.exe" "$elsewhere/VO-3 EQ.exe"
-        check "cmd's quoted /COMPONENTS= installed the standalone alone" bash -c '[ ! -e "$1" ] && [ ! -e "$2" ] && [ ! -e "$3" ]' - "$vst3" "$presets" "$program"
+        check "cmd's quoted /COMPONENTS= installed the standalone alone" bash -c '[ ! -e "$1" ] && [ ! -e "$2" ] && [ ! -e "$3" ] && [ ! -e "$4" ]' - "$vst3" "$presets" "$program" "$clap"
         uninstall
         check "the uninstaller removed the folder named" absent "$elsewhere"
         nothing_left
@@ -277,7 +282,7 @@ case "$command" in
         cp "$stage"/Presets/*.vstpreset "$documents/"
         install "$setup"
         check "presets already in Documents are not installed a second time" absent "$presets"
-        check "the rest is installed" bash -c '[ -e "$1" ] && [ -e "$2" ]' - "$vst3/Contents/x86_64-win/VO-3 EQ.vst3" "$program/VO-3 EQ.exe"
+        check "the rest is installed" bash -c '[ -e "$1" ] && [ -e "$2" ] && [ -e "$3" ]' - "$vst3/Contents/x86_64-win/VO-3 EQ.vst3" "$program/VO-3 EQ.exe" "$clap"
         uninstall
         install "$setup" /COMPONENTS=presets
         check "named, they are installed all the same" same_tree "$stage/Presets" "$presets"
@@ -298,10 +303,10 @@ case "$command" in
         rm -rf "$program"
         install "$setup" /COMPONENTS=standalone
         check "the entry lists the standalone alone" \
-            bash -c '[ "$1" = 0x1 ] && [ -z "$2" ] && [ -z "$3" ]' - \
-                "$(registry InstalledStandalone)" "$(registry InstalledVst3)" "$(registry InstalledPresets)"
+            bash -c '[ "$1" = 0x1 ] && [ -z "$2" ] && [ -z "$3" ] && [ -z "$4" ]' - \
+                "$(registry InstalledStandalone)" "$(registry InstalledVst3)" "$(registry InstalledPresets)" "$(registry InstalledClap)"
         uninstall
-        rm -rf "$vst3" "$presets"
+        rm -rf "$vst3" "$presets" "$(dirname "$clap")"
 
         for choice in "vst3,fuzz" ""; do
             echo "-- /COMPONENTS=$choice"
@@ -332,7 +337,7 @@ case "$command" in
 
         echo "-- $version over $version, all of it"
         install "$setup"
-        installed_as_built vst3 standalone presets
+        installed_as_built vst3 clap standalone presets
         uninstall
         nothing_left
 
@@ -353,7 +358,7 @@ case "$command" in
 
         echo "-- $version over 2.0.0, /DOWNGRADE"
         install "$setup" /downgrade
-        installed_as_built vst3 standalone presets
+        installed_as_built vst3 clap standalone presets
         uninstall
         nothing_left
         ;;
