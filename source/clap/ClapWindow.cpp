@@ -13,11 +13,7 @@
     such call while the plug-in starts), and goes with it.
 */
 
-// The host-driven event loop of JUCE's plug-in clients needs its X11 declarations.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include <juce_gui_basics/juce_gui_basics.h>
-#include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
-
+#include "editor/HostDrivenRuntime.h"
 #include "clap/ClapPlugin.h"
 #include "editor/PluginEditor.h"
 
@@ -26,7 +22,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <optional>
 
 namespace vo3clap
 {
@@ -42,23 +37,7 @@ namespace vo3clap
         }
     }
 
-    /** JUCE's runtime for a window whose events the host's timer drives: made
-        before the window, gone after it. */
-    struct WindowRuntime
-    {
-        ~WindowRuntime()
-        {
-            // Without the host's loop, JUCE's own message thread takes over for
-            // a moment; JUCE shuts down on the host's thread, as it started.
-            eventLoop.reset();
-            juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-        }
-
-        const juce::ScopedJuceInitialiser_GUI juceRuntime;
-        std::optional<juce::SharedResourcePointer<juce::HostDrivenEventLoop>> eventLoop { std::in_place };
-    };
-
-    class Window : private WindowRuntime,
+    class Window : private HostDrivenRuntime,
                    private juce::Component,
                    private juce::AudioProcessorListener
     {
@@ -103,7 +82,7 @@ namespace vo3clap
         /** The host's timer: JUCE's events, then the values the plug-in holds now. */
         void onTimer()
         {
-            (*eventLoop)->processPendingEvents();
+            runEvents();
             follow();
         }
 

@@ -10,11 +10,7 @@
     The host drives its events through the idle interface.
 */
 
-// The host-driven event loop of JUCE's plug-in clients needs its X11 declarations.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include <juce_gui_basics/juce_gui_basics.h>
-#include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
-
+#include "editor/HostDrivenRuntime.h"
 #include "editor/PluginEditor.h"
 #include "lv2/Lv2Ports.h"
 
@@ -58,23 +54,7 @@ namespace vo3lv2
         }
     }
 
-    /** JUCE's runtime for a window whose events the host drives through its
-        idle calls: made before the window, gone after it. */
-    struct UiRuntime
-    {
-        ~UiRuntime()
-        {
-            // Without the host's loop, JUCE's own message thread takes over for
-            // a moment; JUCE shuts down on the host's thread, as it started.
-            eventLoop.reset();
-            juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-        }
-
-        const juce::ScopedJuceInitialiser_GUI juceRuntime;
-        std::optional<juce::SharedResourcePointer<juce::HostDrivenEventLoop>> eventLoop { std::in_place };
-    };
-
-    class Ui : private UiRuntime,
+    class Ui : private HostDrivenRuntime,
                private juce::Component,
                private juce::AudioProcessorListener
     {
@@ -125,7 +105,7 @@ namespace vo3lv2
 
         int idle()
         {
-            (*eventLoop)->processPendingEvents();
+            runEvents();
             return 0;
         }
 
