@@ -106,25 +106,8 @@ namespace clapHost
     class Events
     {
     public:
-        void value (uint32_t time, clap_id id, double value)
-        {
-            clap_event_param_value_t event {};
-            event.header = header (time, CLAP_EVENT_PARAM_VALUE, sizeof (event));
-            event.param_id = id;
-            event.note_id = event.port_index = event.channel = event.key = -1;
-            event.value = value;
-            add (&event, sizeof (event));
-        }
-
-        void modulation (uint32_t time, clap_id id, double amount)
-        {
-            clap_event_param_mod_t event {};
-            event.header = header (time, CLAP_EVENT_PARAM_MOD, sizeof (event));
-            event.param_id = id;
-            event.note_id = event.port_index = event.channel = event.key = -1;
-            event.amount = amount;
-            add (&event, sizeof (event));
-        }
+        void value (uint32_t time, clap_id id, double value) { add<clap_event_param_value_t, &clap_event_param_value_t::value> (time, CLAP_EVENT_PARAM_VALUE, id, value); }
+        void modulation (uint32_t time, clap_id id, double amount) { add<clap_event_param_mod_t, &clap_event_param_mod_t::amount> (time, CLAP_EVENT_PARAM_MOD, id, amount); }
 
         void clear() { storage.clear(); }
 
@@ -141,9 +124,16 @@ namespace clapHost
         }
 
     private:
-        static clap_event_header_t header (uint32_t time, uint16_t type, size_t size)
+        /** A parameter's event for every note, port, channel and key. */
+        template <typename Event, double Event::* field>
+        void add (uint32_t time, uint16_t type, clap_id id, double amount)
         {
-            return { (uint32_t) size, time, CLAP_CORE_EVENT_SPACE_ID, type, 0 };
+            Event event {};
+            event.header = { (uint32_t) sizeof (event), time, CLAP_CORE_EVENT_SPACE_ID, type, 0 };
+            event.param_id = id;
+            event.note_id = event.port_index = event.channel = event.key = -1;
+            event.*field = amount;
+            add (&event, sizeof (event));
         }
 
         void add (const void* event, size_t size)

@@ -45,21 +45,8 @@ namespace
                     return false;
                 }
 
-                std::vector<std::vector<float>> input;
-
-                for (int c = 0; c < channels; ++c)
-                    input.push_back (renderProgramme::inputFor (c, renderProgramme::framesPerCase, (uint32_t) rate));
-
-                renderProgramme::Generator generator { (uint32_t) rate + (uint32_t) channels };
-                renderProgramme::Settings settings {};
-                size_t done = 0;
-
-                for (unsigned int block = 0; done < renderProgramme::framesPerCase; ++block)
+                renderProgramme::playCase (rate, channels, output, [&] (const auto& settings, unsigned int block, auto& audio, size_t length)
                 {
-                    const auto length = std::min<size_t> (renderProgramme::blockLengths[block % std::size (renderProgramme::blockLengths)],
-                                                          renderProgramme::framesPerCase - done);
-                    renderProgramme::moveOn (settings, block, generator);
-
                     clapHost::Events events;
 
                     for (clap_id index = 0; index < 8; ++index)
@@ -68,19 +55,8 @@ namespace
                     events.value (0, vo3::bypassParameter, settings.pedalBypassed ? 1.0 : 0.0);
                     events.value (0, vo3::numParameters, settings.hostEnabled ? 0.0 : 1.0);
                     events.modulation ((uint32_t) length / 3, block % 7, (double) (block % 13) - 6.0);
-
-                    std::vector<std::vector<float>> audio;
-
-                    for (const auto& channel : input)
-                        audio.emplace_back (channel.begin() + (std::ptrdiff_t) done, channel.begin() + (std::ptrdiff_t) (done + length));
-
                     instance.process (audio, (uint32_t) length, events);
-
-                    for (const auto& channel : audio)
-                        output.write (reinterpret_cast<const char*> (channel.data()), (std::streamsize) (length * sizeof (float)));
-
-                    done += length;
-                }
+                });
             }
 
         return static_cast<bool> (output.flush());

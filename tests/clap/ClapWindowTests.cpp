@@ -81,11 +81,7 @@ namespace
             {
                 instance.runTimers();
 
-                while (XPending (display) > 0)
-                {
-                    XEvent event;
-                    XNextEvent (display, &event);
-                }
+                xDisplay::takePendingEvents (display);
 
                 std::this_thread::sleep_for (std::chrono::milliseconds (5));
             }
@@ -93,15 +89,7 @@ namespace
 
         bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
         {
-            for (int waited = 0; waited < timeoutMs; waited += 20)
-            {
-                if (condition())
-                    return true;
-
-                pump (20);
-            }
-
-            return condition();
+            return xDisplay::pumpUntil (condition, [this] { pump (20); }, timeoutMs);
         }
 
         /** The window the plug-in put in the host's. */
@@ -205,12 +193,8 @@ TEST_P (ClapWindowScaled, IsThePedalAtTheHostsScaleDrawnAsItsOwnCodeDrawsIt)
     host.pumpUntil ([&]
     {
         shown = host.capture();
-        differing = 0;
-
-        for (size_t i = 0; i < shown.size() && i < drawn.size(); ++i)
-            differing += shown[i] != drawn[i] ? 1 : 0;
-
-        return shown.size() == drawn.size() && differing == 0;
+        differing = pedalPicture::differingPixels (shown, drawn);
+        return differing == 0;
     });
 
     ASSERT_EQ (shown.size(), drawn.size()) << "the screen shows the whole window";

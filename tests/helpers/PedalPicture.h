@@ -54,4 +54,15 @@ namespace pedalPicture
         rmdir (folder);
         return pixels;
     }
+
+    /** How many pixels a capture shows otherwise than the pedal drawn, a missing one counting as one. */
+    inline size_t differingPixels (const std::vector<uint32_t>& shown, const std::vector<uint32_t>& drawn)
+    {
+        size_t differing = shown.size() > drawn.size() ? shown.size() - drawn.size() : drawn.size() - shown.size();
+
+        for (size_t i = 0; i < shown.size() && i < drawn.size(); ++i)
+            differing += shown[i] != drawn[i] ? 1 : 0;
+
+        return differing;
+    }
 }

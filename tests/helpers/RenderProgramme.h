@@ -2,12 +2,14 @@
 
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,41 @@ namespace renderProgramme
 
         settings.pedalBypassed = (block / 97) % 5 == 4;
         settings.hostEnabled = (block / 61) % 4 != 3;
+    }
+
+    /** One case of the programme, a plug-in at a rate, block by block: the
+        block's settings moved on, then `play (settings, block, audio, length)`
+        on its input in place (a vector of `length` samples per channel), the
+        output written to `output` as float32, channel after channel. */
+    template <typename Play>
+    void playCase (double rate, int channels, std::ostream& output, Play&& play)
+    {
+        std::vector<std::vector<float>> input;
+
+        for (int c = 0; c < channels; ++c)
+            input.push_back (inputFor (c, framesPerCase, (uint32_t) rate));
+
+        Generator generator { (uint32_t) rate + (uint32_t) channels };
+        Settings settings {};
+        size_t done = 0;
+
+        for (unsigned int block = 0; done < framesPerCase; ++block)
+        {
+            const auto length = std::min<size_t> (blockLengths[block % std::size (blockLengths)], framesPerCase - done);
+            moveOn (settings, block, generator);
+
+            std::vector<std::vector<float>> audio;
+
+            for (const auto& channel : input)
+                audio.emplace_back (channel.begin() + (std::ptrdiff_t) done, channel.begin() + (std::ptrdiff_t) (done + length));
+
+            play (settings, block, audio, length);
+
+            for (const auto& channel : audio)
+                output.write (reinterpret_cast<const char*> (channel.data()), (std::streamsize) (length * sizeof (float)));
+
+            done += length;
+        }
     }
 
     //==============================================================================

@@ -44,24 +44,35 @@ namespace xDisplay
         return nullptr;
     }
 
-    /** A real click of the first button at a point of the screen, with time
-        between its steps for the window to take each one in. */
-    template <typename Pump>
-    void click (Display* display, int screenX, int screenY, Pump&& pump)
+    /** Takes every X event waiting, as a host's loop does besides its own work. */
+    inline void takePendingEvents (Display* display)
     {
-        XTestFakeMotionEvent (display, DefaultScreen (display), screenX, screenY, CurrentTime);
-        XFlush (display);
-        pump();
-        XTestFakeButtonEvent (display, 1, True, CurrentTime);
-        XFlush (display);
-        pump();
-        XTestFakeButtonEvent (display, 1, False, CurrentTime);
-        XFlush (display);
-        pump();
+        while (XPending (display) > 0)
+        {
+            XEvent event;
+            XNextEvent (display, &event);
+        }
+    }
+
+    /** Whether `condition` comes true while `pump` runs a host's loop for a
+        moment at a time (20 ms), within `timeoutMs`. */
+    template <typename Condition, typename Pump>
+    bool pumpUntil (Condition&& condition, Pump&& pump, int timeoutMs = 10000)
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 20)
+        {
+            if (condition())
+                return true;
+
+            pump();
+        }
+
+        return condition();
     }
 
     /** A real drag with the first button, from a point straight up or down
-        by `distance` pixels (up when negative), a few pixels at a time. */
+        by `distance` pixels (up when negative), a few pixels at a time, with
+        time between its steps for the window to take each one in. */
     template <typename Pump>
     void dragVertically (Display* display, int screenX, int screenY, int distance, Pump&& pump)
     {
@@ -83,5 +94,12 @@ namespace xDisplay
         XTestFakeButtonEvent (display, 1, False, CurrentTime);
         XFlush (display);
         pump();
+    }
+
+    /** A real click of the first button at a point of the screen. */
+    template <typename Pump>
+    void click (Display* display, int screenX, int screenY, Pump&& pump)
+    {
+        dragVertically (display, screenX, screenY, 0, pump);
     }
 }

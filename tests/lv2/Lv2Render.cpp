@@ -49,33 +49,18 @@ namespace
                     return false;
                 }
 
-                std::vector<std::vector<float>> input;
-
-                for (int c = 0; c < variant->numChannels; ++c)
-                    input.push_back (renderProgramme::inputFor (c, renderProgramme::framesPerCase, (uint32_t) rate));
-
-                renderProgramme::Generator generator { (uint32_t) rate + (uint32_t) variant->numChannels };
-                renderProgramme::Settings settings {};
-                size_t done = 0;
-
-                for (unsigned int block = 0; done < renderProgramme::framesPerCase; ++block)
+                renderProgramme::playCase (rate, variant->numChannels, output, [&] (const auto& settings, unsigned int, auto& audio, size_t length)
                 {
-                    const auto length = std::min<size_t> (renderProgramme::blockLengths[block % std::size (renderProgramme::blockLengths)],
-                                                          renderProgramme::framesPerCase - done);
-                    renderProgramme::moveOn (settings, block, generator);
                     setPorts (instance, settings);
 
-                    for (size_t c = 0; c < input.size(); ++c)
-                        std::copy (input[c].begin() + (std::ptrdiff_t) done, input[c].begin() + (std::ptrdiff_t) (done + length),
-                                   instance.inputs[c].begin());
+                    for (size_t c = 0; c < audio.size(); ++c)
+                        std::copy (audio[c].begin(), audio[c].end(), instance.inputs[c].begin());
 
                     instance.run ((uint32_t) length);
 
-                    for (size_t c = 0; c < input.size(); ++c)
-                        output.write (reinterpret_cast<const char*> (instance.outputs[c].data()), (std::streamsize) (length * sizeof (float)));
-
-                    done += length;
-                }
+                    for (size_t c = 0; c < audio.size(); ++c)
+                        std::copy (instance.outputs[c].begin(), instance.outputs[c].begin() + (std::ptrdiff_t) length, audio[c].begin());
+                });
             }
         }
 

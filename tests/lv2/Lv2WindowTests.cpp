@@ -130,11 +130,7 @@ namespace
                 if (idleInterface != nullptr)
                     idleInterface->idle (suil_instance_get_handle (instance));
 
-                while (XPending (display) > 0)
-                {
-                    XEvent event;
-                    XNextEvent (display, &event);
-                }
+                xDisplay::takePendingEvents (display);
 
                 std::this_thread::sleep_for (std::chrono::milliseconds (5));
             }
@@ -142,15 +138,7 @@ namespace
 
         bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
         {
-            for (int waited = 0; waited < timeoutMs; waited += 20)
-            {
-                if (condition())
-                    return true;
-
-                pump (20);
-            }
-
-            return condition();
+            return xDisplay::pumpUntil (condition, [this] { pump (20); }, timeoutMs);
         }
 
         void setPort (uint32_t port, float value)

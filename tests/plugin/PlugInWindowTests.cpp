@@ -116,12 +116,8 @@ TEST_P (PlugInWindowScaled, IsDrawnSharpAtTheHostsContentScale)
     window.pumpUntil ([&]
     {
         shown = window.capture (width, height);
-        differing = 0;
-
-        for (size_t i = 0; i < shown.size() && i < drawn.size(); ++i)
-            differing += shown[i] != drawn[i] ? 1 : 0;
-
-        return shown.size() == drawn.size() && differing == 0;
+        differing = pedalPicture::differingPixels (shown, drawn);
+        return differing == 0;
     });
 
     ASSERT_EQ (shown.size(), drawn.size()) << "the screen shows the whole window";
