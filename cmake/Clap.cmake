@@ -3,8 +3,7 @@
 # The CLAP plug-ins, stereo and mono, in one file, "VO-3 EQ.clap": the engine
 # and the saved state's code on the audio path, and the pedal's window, which
 # brings the plug-in's JUCE code along (none of it runs on the audio thread).
-# On Windows, where the window's event loop is not yet written, the file is
-# the plug-ins alone, and hosts show their own controls. The CLAP 1.1 headers
+# The CLAP 1.1 headers
 # are Debian's, from dpf-source (scripts/install-deps.sh installs it); none
 # are copied here.
 
@@ -14,13 +13,9 @@ set (VO3_CLAP_DIR "${CMAKE_BINARY_DIR}/clap")
 set (clap_sources "${PROJECT_SOURCE_DIR}/source/clap/ClapEntry.cpp" "${PROJECT_SOURCE_DIR}/source/clap/ClapPlugin.cpp"
                   "${PROJECT_SOURCE_DIR}/source/clap/ClapParameters.cpp")
 
-if (WIN32)
-    add_library (VO3EQ_CLAP MODULE ${clap_sources} "${PROJECT_SOURCE_DIR}/source/clap/ClapWithoutWindow.cpp")
-else()
-    add_library (VO3EQ_CLAP MODULE ${clap_sources} "${PROJECT_SOURCE_DIR}/source/clap/ClapWindow.cpp")
-    vo3_link_plugin_code (VO3EQ_CLAP)
-    target_link_libraries (VO3EQ_CLAP PRIVATE juce::juce_recommended_config_flags)
-endif()
+add_library (VO3EQ_CLAP MODULE ${clap_sources} "${PROJECT_SOURCE_DIR}/source/clap/ClapWindow.cpp")
+vo3_link_plugin_code (VO3EQ_CLAP)
+target_link_libraries (VO3EQ_CLAP PRIVATE juce::juce_recommended_config_flags)
 
 target_include_directories (VO3EQ_CLAP PRIVATE "${PROJECT_SOURCE_DIR}/source" "${VO3_CLAP_INCLUDE_DIR}")
 target_link_libraries (VO3EQ_CLAP PRIVATE vo3_engine vo3_state)

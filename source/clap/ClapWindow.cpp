@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-/*  The pedal's window for the CLAP plug-ins, through clap.gui on X11: the same
-    editor as the VST3 and the LV2, embedded in the host's window at the
-    host's scale. It is bound to a processor of its own that stands for the
+/*  The pedal's window for the CLAP plug-ins, through clap.gui on X11 and
+    Win32: the same editor as the VST3 and the LV2, embedded in the host's
+    window at the host's scale. It is bound to a processor of its own that stands for the
     plug-in's nine parameters: the host's timer brings the values the plug-in
     holds to it (and so to the faders and the LED), and a fader or footswitch
     moved by the player goes to the plug-in, which tells the host, with a
     gesture around each hold of a control.
 
-    JUCE's events run on the host's timer, on its main thread: the timer is
-    registered when the window is made, never before (some hosts answer no
-    such call while the plug-in starts), and goes with it.
+    The host's timer brings the values, and on Linux runs JUCE's events too,
+    on the host's main thread (on Windows the host's message loop serves
+    them): the timer is registered when the window is made, never before
+    (some hosts answer no such call while the plug-in starts), and goes with
+    it.
 */
 
 #include "editor/HostDrivenRuntime.h"
@@ -71,9 +73,9 @@ namespace vo3clap
         uint32_t width() const { return (uint32_t) getWidth(); }
         uint32_t height() const { return (uint32_t) getHeight(); }
 
-        void embedIn (clap_xwnd parent)
+        void embedIn (void* parent)
         {
-            addToDesktop (0, reinterpret_cast<void*> (parent));
+            addToDesktop (0, parent);
             setVisible (true);
         }
 
@@ -136,14 +138,21 @@ namespace vo3clap
     {
         Window* windowOf (const clap_plugin_t* plugin) { return Plugin::of (plugin).window; }
 
-        bool isX11 (const char* api) { return api != nullptr && std::strcmp (api, CLAP_WINDOW_API_X11) == 0; }
+       #if JUCE_WINDOWS
+        constexpr const char* windowApi = CLAP_WINDOW_API_WIN32;
+       #else
+        constexpr const char* windowApi = CLAP_WINDOW_API_X11;
+       #endif
+
+        /** The system's own windows, which the window can be embedded in. */
+        bool isOurs (const char* api) { return api != nullptr && std::strcmp (api, windowApi) == 0; }
 
         bool create (const clap_plugin_t* p, const char* api, bool isFloating)
         {
             auto& plugin = Plugin::of (p);
             const auto* timers = hostTimers (plugin.host);
 
-            if (! isX11 (api) || isFloating || plugin.window != nullptr || timers == nullptr || timers->register_timer == nullptr)
+            if (! isOurs (api) || isFloating || plugin.window != nullptr || timers == nullptr || timers->register_timer == nullptr)
                 return false;
 
             try
@@ -168,10 +177,10 @@ namespace vo3clap
         void destroy (const clap_plugin_t* p) { closeWindow (Plugin::of (p)); }
 
         const clap_plugin_gui_t gui {
-            [] (const clap_plugin_t*, const char* api, bool isFloating) { return isX11 (api) && ! isFloating; },
+            [] (const clap_plugin_t*, const char* api, bool isFloating) { return isOurs (api) && ! isFloating; },
             [] (const clap_plugin_t*, const char** api, bool* isFloating)
             {
-                *api = CLAP_WINDOW_API_X11;
+                *api = windowApi;
                 *isFloating = false;
                 return true;
             },
@@ -210,10 +219,14 @@ namespace vo3clap
             {
                 auto* window = windowOf (p);
 
-                if (window == nullptr || parent == nullptr || ! isX11 (parent->api))
+                if (window == nullptr || parent == nullptr || ! isOurs (parent->api))
                     return false;
 
-                window->embedIn (parent->x11);
+               #if JUCE_WINDOWS
+                window->embedIn (parent->win32);
+               #else
+                window->embedIn (reinterpret_cast<void*> (parent->x11));
+               #endif
                 return true;
             },
             [] (const clap_plugin_t*, const clap_window_t*) { return false; },

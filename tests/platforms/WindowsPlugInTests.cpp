@@ -12,6 +12,7 @@
 */
 
 #include "FactoryPresets.h"
+#include "HostWindow.h"
 #include "WindowCapture.h"
 #include "helpers/vst3host/HostSession.h"
 #include "files/VstPresetFile.h"
@@ -58,45 +59,6 @@ namespace
         EXPECT_EQ (plugIn.controller->setComponentState (forController), kResultOk);
         forComponent->release();
         forController->release();
-    }
-
-    /** Serves the window's messages for a while, as a host's message loop does. */
-    void serveMessages (DWORD milliseconds)
-    {
-        const auto until = GetTickCount() + milliseconds;
-
-        while (GetTickCount() < until)
-        {
-            MSG message;
-
-            while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
-            {
-                TranslateMessage (&message);
-                DispatchMessageW (&message);
-            }
-
-            Sleep (10);
-        }
-    }
-
-    LRESULT CALLBACK hostWindowProcedure (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        return DefWindowProcW (window, message, wParam, lParam);
-    }
-
-    /** A window of the host's own, its inside the given size. */
-    HWND makeHostWindow (int width, int height)
-    {
-        WNDCLASSW windowClass {};
-        windowClass.lpfnWndProc = hostWindowProcedure;
-        windowClass.hInstance = GetModuleHandleW (nullptr);
-        windowClass.lpszClassName = L"vo3-test-host";
-        RegisterClassW (&windowClass);
-
-        RECT frame { 0, 0, width, height };
-        AdjustWindowRect (&frame, WS_OVERLAPPEDWINDOW, FALSE);
-        return CreateWindowW (L"vo3-test-host", L"VO-3 EQ under test", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 20, 20,
-                              frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, windowClass.hInstance, nullptr);
     }
 }
 
@@ -217,26 +179,16 @@ TEST (Vst3OnWindows, TheWindowOpensAt360By400AndDrawsThePedal)
     EXPECT_EQ (size.getWidth(), 360);
     EXPECT_EQ (size.getHeight(), 400);
 
-    auto* window = makeHostWindow (size.getWidth(), size.getHeight());
+    auto* window = vo3test::makeHostWindow (size.getWidth(), size.getHeight());
     ASSERT_NE (window, nullptr);
     ShowWindow (window, SW_SHOWNORMAL);
     ASSERT_EQ (view->attached (window, kPlatformTypeHWND), kResultOk);
-    serveMessages (2500);
+    vo3test::serveMessages (2500);
 
     const auto pixels = vo3test::capture (window, size.getWidth(), size.getHeight());
 
     // The pedal, not an empty window: many colours, from the dark face to the lettering.
-    std::vector<bool> seen (1 << 12);
-    size_t colours = 0;
-
-    for (size_t i = 0; i < pixels.size(); i += 3)
-    {
-        const auto key = (size_t) ((pixels[i] >> 4) << 8 | (pixels[i + 1] >> 4) << 4 | (pixels[i + 2] >> 4));
-        colours += seen[key] ? 0 : 1;
-        seen[key] = true;
-    }
-
-    EXPECT_GT (colours, 50u);
+    EXPECT_GT (vo3test::coloursIn (pixels), 50u);
 
     if (const auto* path = std::getenv ("VO3_CAPTURE"))
     {

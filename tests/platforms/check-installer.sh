@@ -187,7 +187,10 @@ case "$command" in
         check "the installed VST3 plays as the definition" \
             bash "$here/wine.sh" run "$WINEPREFIX" "$render" --definition "$windows_vst3"
         check "the installed VST3 loads the installed presets and draws its window" \
-            env VO3_TEST_BUNDLE="$windows_vst3" VO3_VSTPRESETS='C:\ProgramData\VST3 Presets\Dezovod Vovuda\VO-3 EQ' \
+            env VO3_TEST_BUNDLE="$windows_vst3" VO3_VSTPRESETS='C:\ProgramData\VST3 Presets\Dezovod Vovuda\VO-3 EQ' GTEST_FILTER='-ClapOnWindows.*' \
+                bash "$here/wine.sh" window "$WINEPREFIX" "$tests" "$compare" "$vo3"
+        check "the installed CLAP draws its window" \
+            env VO3_TEST_CLAP='C:\Program Files\Common Files\CLAP\Dezovod Vovuda\VO-3 EQ.clap' GTEST_FILTER='ClapOnWindows.*' \
                 bash "$here/wine.sh" window "$WINEPREFIX" "$tests" "$compare" "$vo3"
         check "the installed standalone starts" \
             bash "$here/wine.sh" standalone "$WINEPREFIX" 'C:\Program Files\VO-3 EQ\VO-3 EQ.exe' "$finder"
