@@ -53,7 +53,8 @@ if (TARGET vo3_manpage)
 endif()
 
 install (FILES "${compressed}/vo3-pedal.1.gz" DESTINATION share/man/man1)
-install (FILES "${packaging}/vo3-pedal.desktop" DESTINATION share/applications)
+configure_file ("${packaging}/vo3-pedal.desktop.in" "${CMAKE_BINARY_DIR}/vo3-pedal.desktop" @ONLY)
+install (FILES "${CMAKE_BINARY_DIR}/vo3-pedal.desktop" DESTINATION share/applications)
 install (FILES "${packaging}/vo3-pedal.svg" DESTINATION share/icons/hicolor/scalable/apps)
 install (FILES "${packaging}/copyright" "${compressed}/changelog.gz" DESTINATION share/doc/vo3-eq)
 
