@@ -14,7 +14,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
+#include "helpers/XDisplay.h"   // after GoogleTest: Xlib's macros break its headers
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -153,7 +154,7 @@ namespace
         pedal's is the only one on this private display. */
     int litLedPixels()
     {
-        auto* display = XOpenDisplay (nullptr);
+        auto* display = xDisplay::open();
 
         if (display == nullptr)
             return -1;
@@ -288,7 +289,9 @@ namespace
     class Player
     {
     public:
-        Player() : display (XOpenDisplay (nullptr)) {}
+        // The server may turn a connection away for a moment just after
+        // others closed (a pedal killed, a player gone): asked again.
+        Player() : display (xDisplay::open()) {}
         ~Player() { if (display != nullptr) XCloseDisplay (display); }
 
         /** Waits for a window whose title starts so to show (a loaded machine
