@@ -78,13 +78,20 @@ install() {   # install SETUP [OPTIONS...]
     "$wineserver" -w
 }
 
-# The entry's own quiet uninstall command, as Windows runs it.
+# The entry's own quiet uninstall command, as Windows runs it. NSIS's
+# uninstaller runs on in a copy of itself after the command returns, and
+# removes the entry last: waited for, up to a minute, on a loaded machine.
 uninstall() {
     local quiet
     quiet="$(registry QuietUninstallString)"
     [[ "$quiet" =~ ^\"([^\"]+)\"\ (.*)$ ]] || { fail "the quiet uninstall command is \"$quiet\""; return; }
     "$wine" "${BASH_REMATCH[1]}" ${BASH_REMATCH[2]} || true
     "$wineserver" -w
+
+    for _ in $(seq 120); do
+        [ "$(entries)" = 0 ] && break
+        sleep 0.5
+    done
 }
 
 # One value of the uninstall entry in the 64-bit view, or nothing.
