@@ -94,6 +94,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${COMPANY}, GNU General Public Lice
 
 !define MUI_PAGE_CUSTOMFUNCTION_PRE NameWhatWasInstalled
 !define MUI_FINISHPAGE_TEXT "Installed: $Installed$\r$\n$\r$\nClick Finish to close Setup."
+!define MUI_FINISHPAGE_TEXT_LARGE      ; room for four components, each named with where it went
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\README.txt"
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
 !define MUI_FINISHPAGE_SHOWREADME_TEXT "Show the README"
