@@ -364,11 +364,7 @@ namespace vo3clap
         if (id >= (clap_id) numParameters)
             return false;
 
-        value = values[id].load (std::memory_order_relaxed);
-
-        if (isSwitch ((int) id))
-            value = vo3::Switch::isOn ((float) value) ? 1.0 : 0.0;
-
+        value = values[id].load (std::memory_order_relaxed);   // a switch is held as 0 or 1
         return true;
     }
 
